@@ -1,0 +1,12 @@
+#include "app/ErrorState.h"
+
+namespace kestrel {
+
+void ErrorState::raiseError(std::int64_t n) {
+    if (pending_ != 0) return;
+    if (n < 1) n = 5;
+    pending_ = static_cast<std::uint32_t>(n);
+    setEventFlag();
+}
+
+}  // namespace kestrel

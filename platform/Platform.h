@@ -1,0 +1,191 @@
+// The platform interface: the only way the portable code (app/, input/,
+// display/, text/) reaches the operating system.
+//
+// Each backend folder (platform/win32/, platform/headless/) implements these
+// small interfaces; CMake picks one backend per build. Components receive
+// only the interfaces they use (the item reader gets Files, the display
+// surface gets Clock), bundled for the program in struct Platform.
+//
+// No Win32 type appears here: handles are plain integers, records are our
+// own structs, and a backend translates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kestrel::platform {
+
+// ---------------------------------------------------------------- clock
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since the process started. A real clock may go backwards
+    // (the system time is set back); callers cope with that.
+    virtual std::int64_t nowMs() = 0;
+    // Sleeps the calling thread for whole milliseconds.
+    virtual void sleepMs(std::uint32_t ms) = 0;
+};
+
+// ---------------------------------------------------------------- files
+// Why the operating system refused to open a file, by kind. The item reader
+// maps these onto its error numbers.
+enum class OpenFailure {
+    None,
+    PathNotFound,       // a directory on the path is missing
+    AccessDenied,       // refused access, write protection, sharing or lock violation
+    DeviceUnavailable,  // invalid drive, device not ready
+    Other,              // file not found and everything else
+};
+
+enum class ReadFailure {
+    None,
+    AccessDenied,  // access denied or lock violation
+    Other,
+};
+
+// A file opened for reading only, shared for reading and writing with other
+// processes. Destroying it closes it.
+class File {
+public:
+    virtual ~File() = default;
+    // Reads up to `count` bytes at `offset`; `got` receives how many were
+    // read (0 at or past the end). The file is never changed.
+    virtual ReadFailure readAt(std::uint64_t offset, void* buffer, std::size_t count, std::size_t& got) = 0;
+    // The file's size as the operating system reports it now (bytes that
+    // another process appended since the open are counted).
+    virtual std::uint64_t currentSize() = 0;
+};
+
+class Files {
+public:
+    virtual ~Files() = default;
+    // Opens an existing file for reading. The path is used as given, relative
+    // paths against the current directory; the backend turns separators into
+    // its own. Never creates, writes or locks a file.
+    virtual std::unique_ptr<File> openForReading(const std::string& path, OpenFailure& why) = 0;
+};
+
+// ---------------------------------------------------------------- window
+using WindowHandle = std::int32_t;  // 0: no window
+
+// Called by the window thread (or, headless, by the test's script).
+class InputSink {
+public:
+    virtual ~InputSink() = default;
+    // A key press: the character code (0 for keys without one) and the scan code.
+    virtual void keyPressed(std::uint8_t charCode, std::uint8_t scanCode) = 0;
+    virtual void pausePressed() = 0;
+    // The close button or Ctrl+Break.
+    virtual void exitRequested() = 0;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    // Creates the window (640x400 black client area until the first picture)
+    // on a thread of its own, which delivers input to `sink`.
+    virtual void start(InputSink& sink) = 0;
+    // Gives the window its title; before the window exists it takes the
+    // title when it is created.
+    virtual void setTitle(const std::string& title) = 0;
+    // The top-level window whose title is exactly `title`, or 0.
+    virtual WindowHandle findWindow(const std::string& title) = 0;
+    // Shows a picture of width x height pixels, 3 bytes (red, green, blue)
+    // each, row by row from the top-left, one window pixel per picture pixel.
+    // Called from the stop watcher; the window asks for a client area of the
+    // picture's size.
+    virtual void present(const std::uint8_t* rgb, int width, int height) = 0;
+};
+
+// ---------------------------------------------------------------- message boxes
+enum class Buttons { YesNo, Ok };
+enum class Answer { Yes, No, Ok, NotShown };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A system-modal box without owner window and without icon; blocks the
+    // calling thread until it is answered. NotShown when it cannot be shown.
+    virtual Answer messageBox(const std::string& caption, const std::string& text, Buttons buttons) = 0;
+};
+
+// ---------------------------------------------------------------- menu functions
+using MenuHandle = std::intptr_t;
+
+// Our own form of the menu-item record. The backend copies it into the
+// operating system's record, whose size in bytes is cbSize; fields the
+// system never sets stay 0.
+struct MenuItemRecord {
+    std::uint32_t cbSize = 0;
+    std::uint32_t fMask = 0;
+    std::uint32_t fType = 0;
+    std::uint32_t fState = 0;
+    std::uint32_t wID = 0;
+    char* dwTypeData = nullptr;  // the menu-text buffer
+    std::uint32_t cch = 0;
+};
+
+class MenuApi {
+public:
+    virtual ~MenuApi() = default;
+    // The size of the record in the form without the trailing bitmap-handle
+    // field, for this build.
+    virtual std::uint32_t menuItemRecordSize() const = 0;
+    // Loads the menu library and looks up the five functions by name:
+    // 0 when all are there, 259 when the library is missing, 260 when a
+    // function is missing.
+    virtual int loadFunctions() = 0;
+    virtual MenuHandle createMenu() = 0;
+    virtual std::int32_t getMenuItemCount(MenuHandle menu) = 0;
+    virtual std::int32_t insertMenuItem(MenuHandle menu, std::uint32_t item, std::int32_t byPosition, MenuItemRecord& record) = 0;
+    virtual std::int32_t setMenu(WindowHandle window, MenuHandle menu) = 0;
+    virtual std::int32_t getMenuItemInfo(MenuHandle menu, std::uint32_t item, std::int32_t byPosition, MenuItemRecord& record) = 0;
+};
+
+// ---------------------------------------------------------------- commands
+using ProcessHandle = std::intptr_t;  // 0: none
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Starts `file` with `parameters` (none when empty) through the shell,
+    // shown normally, without the shell's own error dialogs. Returns the
+    // handle of the started process, or 0 when it could not be started.
+    virtual ProcessHandle execute(const std::string& file, const std::string& parameters) = 0;
+    // Waits without a time limit until the process has ended.
+    virtual void waitForProcess(ProcessHandle process) = 0;
+    virtual void closeProcessHandle(ProcessHandle process) = 0;
+};
+
+// ---------------------------------------------------------------- process
+class Process {
+public:
+    virtual ~Process() = default;
+    // Full path of the program file.
+    virtual std::string programPath() = 0;
+    virtual void setCurrentDirectory(const std::string& folder) = 0;
+    // Switches the calling thread's floating-point unit to extended
+    // precision (64-bit significand).
+    virtual void selectExtendedPrecision() = 0;
+    // Runs `tick` again and again, about every `periodMs`, on a companion
+    // thread (the stop watcher) until the process ends.
+    virtual void startCompanion(std::function<void()> tick, std::uint32_t periodMs) = 0;
+    // Ends the process with the exit code. Never returns.
+    [[noreturn]] virtual void exitProcess(std::uint32_t code) = 0;
+};
+
+// Everything the program uses, bundled by the backend.
+struct Platform {
+    Clock& clock;
+    Files& files;
+    Window& window;
+    Dialogs& dialogs;
+    MenuApi& menus;
+    Shell& shell;
+    Process& process;
+};
+
+}  // namespace kestrel::platform

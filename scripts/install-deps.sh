@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12, the packages that building, testing and running
+# Kestrel need, and only those that are missing. Needs root for apt-get.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+  clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix
+  wine64 xvfb xdotool imagemagick x11-utils
+  strace
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
