@@ -173,6 +173,12 @@ public:
     // Runs `tick` again and again, about every `periodMs`, on a companion
     // thread (the stop watcher) until the process ends.
     virtual void startCompanion(std::function<void()> tick, std::uint32_t periodMs) = 0;
+    // Starts the control thread running `body`, which never returns. A
+    // backend may hold the start back until runUntilExit (the headless
+    // backend runs the control thread on the caller's own thread there).
+    virtual void startControlThread(std::function<void()> body) = 0;
+    // The starting thread's last call: waits until the process ends.
+    [[noreturn]] virtual void runUntilExit() = 0;
     // Ends the process with the exit code. Never returns.
     [[noreturn]] virtual void exitProcess(std::uint32_t code) = 0;
 };
