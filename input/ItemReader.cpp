@@ -1,0 +1,436 @@
+#include "input/ItemReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLf = 10;
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kEndMark = 26;
+constexpr std::uint8_t kSpace = 32;
+constexpr std::uint8_t kQuote = 34;
+constexpr std::uint8_t kAmpersand = 38;
+constexpr std::uint8_t kComma = 44;
+
+constexpr int kErrorOverflow = 6;
+constexpr int kErrorBadFileNumber = 52;
+constexpr int kErrorBadFileMode = 54;
+constexpr int kErrorAlreadyOpen = 55;
+constexpr int kErrorPastEnd = 62;
+
+constexpr bool isLineEnd(std::uint8_t b) { return b == kCr || b == kLf; }
+constexpr bool isDecimalDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+
+int openError(platform::OpenFailure why) {
+    switch (why) {
+        case platform::OpenFailure::PathNotFound: return 76;
+        case platform::OpenFailure::AccessDenied: return 70;
+        case platform::OpenFailure::DeviceUnavailable: return 68;
+        default: return 53;
+    }
+}
+
+// Limits of a numeric item, whatever its value.
+constexpr int kMaxStoredDigits = 256;
+constexpr int kMaxExponentDigits = 18;
+// Digits of a decimal item that take part in its value; later ones drop.
+constexpr int kValueDigits = 17;
+
+// What the scan of one numeric item found.
+struct NumberScan {
+    enum class Form { Decimal, Hex, Octal };
+    Form form = Form::Decimal;
+    bool negative = false;
+    bool overflow = false;          // a digit limit was hit
+    int storedDigits = 0;           // all forms; &H/&O keep leading zeros
+    std::string digits;             // the first kValueDigits (all for &H/&O)
+    std::int64_t decimalExponent = 0;
+    bool exponentNegative = false;
+    int exponentDigits = 0;
+    std::int64_t exponentValue = 0;
+
+    // Stores one significant digit; false when it would be one too many.
+    bool store(std::uint8_t digit) {
+        if (storedDigits == kMaxStoredDigits) {
+            overflow = true;
+            return false;
+        }
+        if (form != Form::Decimal || storedDigits < kValueDigits) digits.push_back(static_cast<char>(digit));
+        ++storedDigits;
+        return true;
+    }
+};
+
+// Rounds to the nearest integer, an exact half to the even neighbour.
+double roundHalfEven(double v) {
+    double r = std::floor(v);
+    double diff = v - r;  // exact: |v| is far below 2^52 here
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+    return r;
+}
+
+// The value of a scanned item, or false for Overflow.
+bool numberValue(const NumberScan& scan, std::int16_t& value) {
+    value = 0;
+    if (scan.overflow) return false;
+    if (scan.storedDigits == 0) return true;
+
+    if (scan.form != NumberScan::Form::Decimal) {
+        const bool hex = scan.form == NumberScan::Form::Hex;
+        const auto count = scan.digits.size();
+        if (hex && count > 16) return false;
+        if (!hex && (count > 22 || (count == 22 && scan.digits[0] > '1'))) return false;
+        std::uint64_t n = 0;
+        for (char c : scan.digits) {
+            unsigned d = (c >= '0' && c <= '9') ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+            n = n * (hex ? 16u : 8u) + d;
+        }
+        if (n > 65535) return false;
+        value = static_cast<std::int16_t>(n >= 32768 ? static_cast<std::int64_t>(n) - 65536 : static_cast<std::int64_t>(n));
+        return true;
+    }
+
+    // The number is d1.d2d3... times ten to the power e, with d1 not 0, so
+    // it lies in [10^e, 10^(e+1)): from e = 5 up it overflows, from e = -2
+    // down it rounds to 0. Only the exponents in between need the digits.
+    const std::int64_t e = scan.exponentNegative ? scan.decimalExponent - scan.exponentValue
+                                                 : scan.decimalExponent + scan.exponentValue;
+    if (e >= 5) return false;
+    if (e <= -2) return true;
+
+    std::string text;
+    text.push_back(scan.digits[0]);
+    if (scan.digits.size() > 1) {
+        text.push_back('.');
+        text.append(scan.digits, 1, std::string::npos);
+    }
+    text.push_back('e');
+    text.append(std::to_string(e));
+    double v = 0;
+    // from_chars gives the correctly rounded (nearest) double.
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    if (scan.negative) v = -v;
+    const double r = roundHalfEven(v);
+    if (r < -32768.0 || r > 32767.0) return false;
+    value = static_cast<std::int16_t>(r);
+    return true;
+}
+
+}  // namespace
+
+ItemReader::ItemReader(ErrorState& errors, platform::Files& files) : errors_(errors), files_(files) {}
+
+void ItemReader::open(const std::string& path, std::int32_t channel) {
+    if (errors_.isPending()) return;
+    if (channel < 1) {
+        errors_.raiseError(kErrorBadFileNumber);
+        return;
+    }
+    if (channels_.count(channel) != 0) {
+        errors_.raiseError(kErrorAlreadyOpen);
+        return;
+    }
+    platform::OpenFailure why = platform::OpenFailure::None;
+    std::unique_ptr<platform::File> file = files_.openForReading(path, why);
+    if (!file) {
+        errors_.raiseError(openError(why));
+        return;
+    }
+    Channel& ch = channels_[channel];
+    ch.file = std::move(file);
+    ch.buffer.resize(kBlockSize);
+
+    // The first byte is read at once (with the first block): a failure is
+    // reported now, and an end mark in front makes the file used up before
+    // anything is read. The position stays 0.
+    std::size_t got = 0;
+    const platform::ReadFailure failure = ch.file->readAt(0, ch.buffer.data(), ch.buffer.size(), got);
+    if (failure != platform::ReadFailure::None) {
+        raiseReadFailure(failure);
+        return;
+    }
+    ch.bufferStart = 0;
+    ch.bufferLength = got;
+    if (got > 0 && ch.buffer[0] == kEndMark) ch.endPassed = true;
+}
+
+void ItemReader::close(std::int32_t channel) {
+    if (errors_.isPending()) return;
+    channels_.erase(channel);
+}
+
+void ItemReader::closeAll() { channels_.clear(); }
+
+bool ItemReader::atEnd(std::int32_t channel) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) {
+        errors_.raiseError(kErrorBadFileNumber);
+        return false;
+    }
+    Channel& ch = it->second;
+    if (ch.endPassed) return true;
+    // Unread buffered bytes lie below the file's size, so the operating
+    // system need not be asked.
+    if (ch.position >= ch.bufferStart && ch.position - ch.bufferStart < ch.bufferLength) return false;
+    return ch.position >= ch.file->currentSize();
+}
+
+ItemReader::Channel* ItemReader::channelForRead(std::int32_t channel) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) {
+        errors_.raiseError(kErrorBadFileNumber);
+        return nullptr;
+    }
+    Channel& ch = it->second;
+    if (ch.mode != Mode::Input) {
+        errors_.raiseError(kErrorBadFileMode);
+        return nullptr;
+    }
+    if (!ch.readable) {
+        errors_.raiseError(75);
+        return nullptr;
+    }
+    return &ch;
+}
+
+void ItemReader::raiseReadFailure(platform::ReadFailure why) {
+    errors_.raiseError(why == platform::ReadFailure::AccessDenied ? 70 : 75);
+}
+
+ItemReader::Fetch ItemReader::refill(Channel& ch) {
+    std::size_t got = 0;
+    const platform::ReadFailure failure = ch.file->readAt(ch.position, ch.buffer.data(), ch.buffer.size(), got);
+    ch.bufferStart = ch.position;
+    ch.bufferLength = 0;
+    if (failure != platform::ReadFailure::None) {
+        raiseReadFailure(failure);
+        return Fetch::Failure;
+    }
+    if (got == 0) {
+        ch.endPassed = true;
+        return Fetch::End;
+    }
+    ch.bufferLength = got;
+    return Fetch::Byte;
+}
+
+ItemReader::Fetch ItemReader::fetch(Channel& ch, std::uint8_t& byte) {
+    if (ch.position < ch.bufferStart || ch.position - ch.bufferStart >= ch.bufferLength) {
+        // Out of buffered bytes: always ask the file again, since another
+        // program may have appended since the last block was read.
+        const Fetch f = refill(ch);
+        if (f != Fetch::Byte) return f;
+    }
+    byte = ch.buffer[static_cast<std::size_t>(ch.position - ch.bufferStart)];
+    if (byte == kEndMark) {
+        // Never consumed: every later fetch meets it again.
+        ch.endPassed = true;
+        return Fetch::End;
+    }
+    ++ch.position;
+    ch.endPassed = false;
+    return Fetch::Byte;
+}
+
+bool ItemReader::finishLineEnd(Channel& ch, std::uint8_t first) {
+    std::uint8_t b = 0;
+    Fetch f = fetch(ch, b);
+    if (f == Fetch::Failure) return false;
+    if (f == Fetch::End) return true;
+    if ((first == kCr && b == kLf) || (first == kLf && b == kCr)) {
+        // Look one byte ahead so the end-passed flag tells whether anything
+        // follows this line end.
+        f = fetch(ch, b);
+        if (f == Fetch::Failure) return false;
+        if (f == Fetch::Byte) putBack(ch);
+        return true;
+    }
+    putBack(ch);  // begins the next item
+    return true;
+}
+
+void ItemReader::readText(std::int32_t channel, std::string& target) {
+    if (errors_.isPending()) return;
+    Channel* chp = channelForRead(channel);
+    if (chp == nullptr) return;
+    Channel& ch = *chp;
+
+    std::uint8_t b = 0;
+    Fetch f;
+    do {
+        f = fetch(ch, b);
+    } while (f == Fetch::Byte && (b == kSpace || b == kTab));
+    if (f == Fetch::Failure) return;
+    if (f == Fetch::End) {
+        target.clear();
+        errors_.raiseError(kErrorPastEnd);
+        return;
+    }
+
+    std::string text;
+    if (b == kQuote) {
+        for (;;) {
+            f = fetch(ch, b);
+            if (f != Fetch::Byte || b == kQuote) break;
+            text.push_back(static_cast<char>(b));
+        }
+        if (f == Fetch::Failure) return;
+        if (f == Fetch::Byte) {
+            // After the closing quote: anything up to the separator is dropped.
+            f = fetch(ch, b);
+            while (f == Fetch::Byte && b != kComma && !isLineEnd(b)) f = fetch(ch, b);
+            if (f == Fetch::Failure) return;
+            if (f == Fetch::Byte && isLineEnd(b) && !finishLineEnd(ch, b)) return;
+        }
+    } else {
+        while (f == Fetch::Byte && b != kComma && !isLineEnd(b)) {
+            text.push_back(static_cast<char>(b));
+            f = fetch(ch, b);
+        }
+        if (f == Fetch::Failure) return;
+        const auto keep = text.find_last_not_of(" \t");
+        text.resize(keep == std::string::npos ? 0 : keep + 1);
+        if (f == Fetch::Byte && isLineEnd(b) && !finishLineEnd(ch, b)) return;
+    }
+    target = std::move(text);
+}
+
+bool ItemReader::consumeRestOfNumber(Channel& ch, Fetch f, std::uint8_t b) {
+    for (;;) {
+        if (f == Fetch::Failure) return false;
+        if (f == Fetch::End || b == kComma) return true;
+        if (isLineEnd(b)) return finishLineEnd(ch, b);
+        if (b == kSpace) {
+            do {
+                f = fetch(ch, b);
+            } while (f == Fetch::Byte && b == kSpace);
+            if (f == Fetch::Failure) return false;
+            if (f == Fetch::End || b == kComma) return true;
+            if (isLineEnd(b)) return finishLineEnd(ch, b);
+            putBack(ch);  // begins the next item
+            return true;
+        }
+        f = fetch(ch, b);  // any other byte is dropped with the item
+    }
+}
+
+void ItemReader::readInteger16(std::int32_t channel, std::int16_t& target) {
+    if (errors_.isPending()) return;
+    Channel* chp = channelForRead(channel);
+    if (chp == nullptr) {
+        target = 0;
+        return;
+    }
+    Channel& ch = *chp;
+
+    std::uint8_t b = 0;
+    Fetch f;
+    do {
+        f = fetch(ch, b);
+    } while (f == Fetch::Byte && b == kSpace);  // a tab is not skipped
+    if (f == Fetch::Failure) {
+        target = 0;
+        return;
+    }
+    if (f == Fetch::End) {
+        target = 0;
+        errors_.raiseError(kErrorPastEnd);
+        return;
+    }
+
+    NumberScan scan;
+    if (b == kAmpersand) {
+        f = fetch(ch, b);
+        if (f == Fetch::Byte && (b == 'H' || b == 'h' || b == 'O' || b == 'o')) {
+            const bool hex = b == 'H' || b == 'h';
+            scan.form = hex ? NumberScan::Form::Hex : NumberScan::Form::Octal;
+            for (;;) {
+                f = fetch(ch, b);
+                if (f != Fetch::Byte) break;
+                const bool digit = hex ? (isDecimalDigit(b) || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f'))
+                                       : (b >= '0' && b <= '7');
+                if (!digit || !scan.store(b)) break;
+            }
+        }
+    } else {
+        enum class State { Start, Whole, Fraction, ExponentMark, Exponent };
+        State state = State::Start;
+        while (f == Fetch::Byte) {
+            bool stop = false;
+            if (b == '-' || b == '+') {
+                if (state == State::Start) {
+                    scan.negative = b == '-';
+                    state = State::Whole;
+                } else if (state == State::ExponentMark) {
+                    scan.exponentNegative = b == '-';
+                    state = State::Exponent;
+                } else {
+                    stop = true;
+                }
+            } else if (isDecimalDigit(b)) {
+                if (state == State::Start || state == State::Whole) {
+                    state = State::Whole;
+                    if (b != '0' || scan.storedDigits > 0) {
+                        if (!scan.store(b)) break;
+                        if (scan.storedDigits > 1) ++scan.decimalExponent;
+                    }
+                } else if (state == State::Fraction) {
+                    if (b == '0' && scan.storedDigits == 0) {
+                        --scan.decimalExponent;
+                    } else if (!scan.store(b)) {
+                        break;
+                    }
+                } else {
+                    state = State::Exponent;
+                    if (b != '0' || scan.exponentDigits > 0) {
+                        if (scan.exponentDigits == kMaxExponentDigits) {
+                            scan.overflow = true;
+                            break;
+                        }
+                        scan.exponentValue = scan.exponentValue * 10 + (b - '0');
+                        ++scan.exponentDigits;
+                    }
+                }
+            } else if (b == '.') {
+                if (state == State::Start || state == State::Whole) {
+                    if (scan.storedDigits == 0) scan.decimalExponent = -1;
+                    state = State::Fraction;
+                } else {
+                    stop = true;
+                }
+            } else if (b == 'E' || b == 'e' || b == 'D' || b == 'd') {
+                if (state == State::Start || state == State::Whole || state == State::Fraction) {
+                    state = State::ExponentMark;
+                } else {
+                    stop = true;
+                }
+            } else {
+                stop = true;
+            }
+            if (stop) break;
+            f = fetch(ch, b);
+        }
+    }
+
+    // The whole item and its separator go, also when a limit was hit.
+    if (!consumeRestOfNumber(ch, f, b)) {
+        target = 0;
+        return;
+    }
+    std::int16_t value = 0;
+    if (!numberValue(scan, value)) {
+        target = 0;
+        errors_.raiseError(kErrorOverflow);
+        return;
+    }
+    target = value;
+}
+
+}  // namespace kestrel

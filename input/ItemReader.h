@@ -1,0 +1,96 @@
+// ItemReader: numbered channels that read comma- and line-separated items
+// from the two input files (the setup file and the spot log).
+//
+// Each read consumes exactly one item and the separator that ends it; a line
+// end (CR, LF, CR LF or LF CR) separates like a comma. Byte 26 is the end
+// mark: it ends the file wherever it stands and is never consumed, so every
+// later read meets it again. Bytes are taken as they stand (no code page, no
+// line-end translation); a text item may hold byte 0.
+//
+// Failures raise numbered errors through ErrorState and return at once.
+// While an error is pending, open, readText, readInteger16 and close do
+// nothing, which is what makes a read statement of several items stop at its
+// first failing item. atEnd has no such guard.
+//
+// What a target holds after its own read failed: a text target becomes empty
+// on 62 and is unchanged on any other error; an integer target becomes 0 on
+// every error its read raises. A read skipped because of a pending error
+// leaves its target unchanged.
+//
+// The file is read in blocks, not byte by byte from the operating system,
+// but the end test still sees the file's size at the moment of the test, and
+// running out of buffered bytes always asks the file again (another program
+// may have appended meanwhile).
+//
+// Only the control thread uses a reader, except closeAll, which the stop
+// watcher calls once the control thread has parked.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ErrorState.h"
+#include "platform/Platform.h"
+
+namespace kestrel {
+
+class ItemReader {
+public:
+    ItemReader(ErrorState& errors, platform::Files& files);
+
+    // 52: channel below 1; 55: channel already open; 76/70/68/53 by why the
+    // operating system refused the file; 70/75 when the first byte cannot be
+    // read (the channel then stays open).
+    void open(const std::string& path, std::int32_t channel);
+    // 52 channel not open, 54 not in input mode, 75 not readable,
+    // 62 the item would begin at the end, 70/75 read failure.
+    void readText(std::int32_t channel, std::string& target);
+    // As readText, plus 6 (Overflow) for values or digit counts out of range.
+    void readInteger16(std::int32_t channel, std::int16_t& target);
+    // True when the position is at or past the file's current size, or a
+    // read has met the end. 52 (and false) for a channel that is not open.
+    bool atEnd(std::int32_t channel);
+    // Closes the channel if it is open; nothing otherwise.
+    void close(std::int32_t channel);
+    // Closes every channel, pending error or not.
+    void closeAll();
+
+    bool isOpen(std::int32_t channel) const { return channels_.count(channel) != 0; }
+
+private:
+    enum class Mode { Input };
+
+    struct Channel {
+        std::unique_ptr<platform::File> file;
+        Mode mode = Mode::Input;
+        bool readable = true;
+        std::uint64_t position = 0;  // offset of the next byte to read
+        bool endPassed = false;
+        // Bytes of the file from offset bufferStart, as last read.
+        std::vector<std::uint8_t> buffer;
+        std::uint64_t bufferStart = 0;
+        std::size_t bufferLength = 0;
+    };
+
+    // What fetching a byte gives.
+    enum class Fetch { Byte, End, Failure };
+
+    Channel* channelForRead(std::int32_t channel);
+    Fetch fetch(Channel& ch, std::uint8_t& byte);
+    Fetch refill(Channel& ch);
+    void putBack(Channel& ch) { --ch.position; }
+    // Finishes a line end begun by `first` (CR or LF). False on failure.
+    bool finishLineEnd(Channel& ch, std::uint8_t first);
+    // Consumes the rest of a numeric item from the byte that stopped its scan.
+    bool consumeRestOfNumber(Channel& ch, Fetch stop, std::uint8_t byte);
+    void raiseReadFailure(platform::ReadFailure why);
+
+    ErrorState& errors_;
+    platform::Files& files_;
+    std::map<std::int32_t, Channel> channels_;
+};
+
+}  // namespace kestrel

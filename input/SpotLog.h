@@ -1,0 +1,46 @@
+// The spot log: the file another program keeps appending a line to for
+// every station it hears.
+//
+// readSpotLog opens the log named by the setup file on channel 1, reads and
+// discards its four header items, then reads it record by record to the end,
+// handing each record to `plot` before the next one is read. The end test
+// before every record sees the file's size at that moment, so records
+// appended meanwhile are read in the same pass; a record still being written
+// gives a cut-short record (its missing items report 62) and ends the loop.
+//
+// One SpotRecord and one header live for the whole run: a field that a read
+// statement does not reach keeps the value of the record read before, which
+// may be the last record of the previous pass.
+//
+// The channel stays open when this returns; the main loop closes it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/StepRunner.h"
+#include "input/ItemReader.h"
+#include "input/SetupFile.h"
+
+namespace kestrel {
+
+struct SpotRecord {
+    std::string call;
+    std::string secondItem;  // read, never used
+    std::string time;
+    std::int16_t snr = 0;
+};
+
+// Read and discarded, but kept for the run like every other state.
+struct SpotLogHeader {
+    std::array<std::string, 4> items;
+};
+
+// Statements 239 to 242; plot runs after each record is read (after step
+// 242), before the next end test.
+void readSpotLog(StepRunner& steps, ItemReader& reader, const SetupData& setup, SpotLogHeader& header,
+                 SpotRecord& record, const std::function<void()>& plot);
+
+}  // namespace kestrel

@@ -1,0 +1,36 @@
+// PosixFiles: file access for the headless backend, through POSIX calls.
+//
+// Files are opened read-only (never created, written or locked); another
+// process may keep appending while one is open, and currentSize asks the
+// system each time. Backslashes in a path become slashes, so a relative log
+// path written on Windows still resolves.
+//
+// Failure kinds follow the reasons the system gives: a missing directory on
+// the path is PathNotFound (ENOTDIR, or ENOENT when the parent directory is
+// itself missing), refused access is AccessDenied, an unavailable device is
+// DeviceUnavailable, anything else (the file itself missing included) is
+// Other. A path holding byte 0 is refused as Other before the system sees it,
+// since the system would silently read it only up to that byte.
+//
+// A path naming a directory opens, but its first read fails (EISDIR), which
+// the reader reports as a read failure of the open: "Path/File access error".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace kestrel::platform {
+
+class PosixFiles : public Files {
+public:
+    std::unique_ptr<File> openForReading(const std::string& path, OpenFailure& why) override;
+};
+
+// The kind of an open failure, from errno and the path as opened.
+OpenFailure classifyOpenErrno(int error, const std::string& path);
+// The kind of a read failure, from errno.
+ReadFailure classifyReadErrno(int error);
+
+}  // namespace kestrel::platform

@@ -1,0 +1,28 @@
+// Win32Files: file access for the Windows program, through kernel32.
+//
+// Files are opened with CreateFileA for reading only, OPEN_EXISTING (never
+// created), shared for reading and writing so that the program keeping the
+// spot log goes on appending while it is read. Forward slashes become
+// backslashes before Windows sees the path. A path holding byte 0 is refused
+// as Other, since CreateFileA would read it only up to that byte.
+//
+// GetLastError is mapped by kind: ERROR_PATH_NOT_FOUND is PathNotFound;
+// access denied, write protection, sharing and lock violations are
+// AccessDenied; an invalid drive or a drive not ready is DeviceUnavailable;
+// everything else (the file itself missing included) is Other. Read
+// failures: access denied and lock violation are AccessDenied, else Other.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace kestrel::platform {
+
+class Win32Files : public Files {
+public:
+    std::unique_ptr<File> openForReading(const std::string& path, OpenFailure& why) override;
+};
+
+}  // namespace kestrel::platform
