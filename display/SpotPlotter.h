@@ -1,0 +1,59 @@
+// SpotPlotter: turns each record of the spot log into what the user sees.
+//
+// Once per refresh pass beginPass empties the others list; then plotSpot
+// runs for every record straight after it is read, in file order. For each
+// record it rewrites the latest-spot panel on text row 22, classifies the
+// call against the six watched calls (the last match wins), maps time and
+// SNR to a pixel of the chart, and draws a dot in the watch colour or, for
+// any other call, one pixel in colour 15, adds the call to the others list
+// when its text does not yet occur in it, and shows the list's first 224
+// characters on rows 26 to 29.
+//
+// Coordinates are computed in extended precision (long double) and rounded
+// halves to even; points off the surface are simply not drawn. No step can
+// raise an error for any record. Each step runs through the StepRunner with
+// its statement number, so Pause and a stop request take effect inside a
+// long pass:
+//   243 panel label          244 panel blank field     245 panel text
+//   246 colour 15, not watched                          247..252 tests 1..6
+//   255 hour and minute text 257 x                      259 y
+//   260 branch choice        261 centre pixel           262..264 circles 3, 2, 1
+//   266 pixel of another call                           267 search in the list
+//   268 list extended        270/272/274/276 blanks on rows 26..29
+//   271/273/275/277 list part on rows 26..29
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/ErrorState.h"
+#include "app/StepRunner.h"
+#include "display/DisplaySurface.h"
+#include "input/SetupFile.h"
+#include "input/SpotLog.h"
+
+namespace kestrel {
+
+class SpotPlotter {
+public:
+    SpotPlotter(DisplaySurface& surface, ErrorState& errors);
+
+    // Empties the others list; draws nothing. Statement 238 is the caller's.
+    void beginPass();
+
+    // Statements 243..277 for one record.
+    void plotSpot(StepRunner& steps, const SpotRecord& record, const SetupData& setup);
+
+    // Each entry is a call and one blank, in order of first appearance.
+    const std::string& othersList() const { return others_; }
+
+private:
+    void showOthersList(StepRunner& steps);
+
+    DisplaySurface& surface_;
+    ErrorState& errors_;
+    std::string others_;
+    const std::string rowBlanks_;
+};
+
+}  // namespace kestrel
