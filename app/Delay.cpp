@@ -1,0 +1,34 @@
+#include "app/Delay.h"
+
+#include <cstdint>
+
+namespace kestrel {
+
+void delay(double seconds, ErrorState& errors, platform::Clock& clock, EventChecker& checker) {
+    if (errors.isPending()) return;
+    // Written as "not inside" so that a NaN is refused too.
+    if (!(seconds >= 0.0 && seconds <= kLongestDelaySeconds)) {
+        errors.raiseError(5);
+        return;
+    }
+    const long double target = static_cast<long double>(seconds) * 1000.0L;
+    std::int64_t start = clock.nowMs();
+    std::int64_t last = start;
+    for (;;) {
+        const std::int64_t now = clock.nowMs();
+        if (now < last) start -= last - now;
+        last = now;
+        const auto elapsed = static_cast<long double>(now - start);
+        if (elapsed >= target) return;
+        auto remaining = static_cast<std::int64_t>(target - elapsed);  // toward zero
+        if (remaining == 0) remaining = 1;
+        if (remaining < 10) {
+            clock.sleepMs(static_cast<std::uint32_t>(remaining));
+            return;
+        }
+        clock.sleepMs(9);
+        checker.checkEvents(0);
+    }
+}
+
+}  // namespace kestrel

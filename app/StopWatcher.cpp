@@ -1,0 +1,35 @@
+#include "app/StopWatcher.h"
+
+#include <utility>
+
+namespace kestrel {
+
+namespace {
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+}  // namespace
+
+StopWatcher::StopWatcher(ControlWords& words, ErrorState& errors, platform::Window& window, platform::Process& process,
+                         TakePicture takePicture, CloseChannels closeChannels)
+    : words_(words),
+      errors_(errors),
+      window_(window),
+      process_(process),
+      takePicture_(std::move(takePicture)),
+      closeChannels_(std::move(closeChannels)) {}
+
+void StopWatcher::tick() {
+    if (!words_.stopRequested()) {
+        if (takePicture_ && takePicture_(picture_)) window_.present(picture_.data(), kPictureWidth, kPictureHeight);
+        if (words_.exitRequested()) {
+            words_.stopRequest.store(true, std::memory_order_release);
+            errors_.setEventFlag();
+        }
+        return;
+    }
+    if (!words_.isParked()) return;
+    if (closeChannels_) closeChannels_();
+    process_.exitProcess(0);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,48 @@
+// StopWatcher: the companion of the control thread, ticked about every
+// 20 ms by the platform.
+//
+// Each tick, until an exit request has been taken up, presents the current
+// picture of the surface in the window (before the mode is selected there
+// is no picture and the window keeps its black 640x400 area). An exit
+// request becomes the stop request plus the event flag, so the control
+// thread parks at its next event check; once it has parked, the tick closes
+// all channels and ends the process with exit code 0.
+//
+// The surface and the channels are reached through two callables so that
+// the stop watcher knows nothing of their owners.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/ControlWords.h"
+#include "app/ErrorState.h"
+#include "platform/Platform.h"
+
+namespace kestrel {
+
+class StopWatcher {
+public:
+    static constexpr std::uint32_t kPeriodMs = 20;
+
+    // Fills the 640x480 RGB picture; false while there is none to show.
+    using TakePicture = std::function<bool(std::vector<std::uint8_t>& rgb)>;
+    using CloseChannels = std::function<void()>;
+
+    StopWatcher(ControlWords& words, ErrorState& errors, platform::Window& window, platform::Process& process,
+                TakePicture takePicture, CloseChannels closeChannels);
+
+    void tick();
+
+private:
+    ControlWords& words_;
+    ErrorState& errors_;
+    platform::Window& window_;
+    platform::Process& process_;
+    TakePicture takePicture_;
+    CloseChannels closeChannels_;
+    std::vector<std::uint8_t> picture_;
+};
+
+}  // namespace kestrel

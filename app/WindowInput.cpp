@@ -1,0 +1,17 @@
+#include "app/WindowInput.h"
+
+namespace kestrel {
+
+void WindowInput::keyPressed(std::uint8_t charCode, std::uint8_t scanCode) {
+    if (words_.suspended.exchange(false, std::memory_order_acq_rel)) return;
+    keys_.push(KeyEntry{charCode, scanCode});
+}
+
+void WindowInput::pausePressed() {
+    words_.suspended.store(true, std::memory_order_release);
+    errors_.setEventFlag();
+}
+
+void WindowInput::exitRequested() { words_.requestExit(); }
+
+}  // namespace kestrel
