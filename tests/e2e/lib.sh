@@ -1,0 +1,161 @@
+# Shared by the end-to-end tests of kestrel.exe under Wine on Xvfb.
+#
+# A test script sources this file and calls e2e_begin first. Everything it
+# starts (Xvfb, the program, the Wine server of its prefix) is recorded and
+# ended again on exit, also when the test fails; nothing else is touched.
+#
+# Environment (set by CTest):
+#   KESTREL_EXE   the kestrel.exe under test
+#   E2E_BUILD     a build folder: the Wine prefix lives in E2E_BUILD/wineprefix
+#                 and each run's folder under E2E_BUILD/e2e-runs/
+set -euo pipefail
+
+readonly E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly WINE=/usr/lib/wine/wine64
+readonly WINESERVER=/usr/lib/wine/wineserver
+readonly TITLE="Kestrel V0.03 US Edition 13/07/15"
+readonly TITLE_PATTERN='^Kestrel V0\.03 US Edition 13/07/15$'
+
+e2e_xvfb_pid=""
+e2e_program_pid=""
+e2e_program_status=""
+e2e_run_dir=""
+
+log() { echo "[$(date +%T.%N | cut -c1-12)] $*" >&2; }
+fail() {
+    log "FAIL: $*"
+    exit 1
+}
+
+e2e_cleanup() {
+    local status=$?
+    set +e
+    if [[ -n $e2e_program_pid ]] && kill -0 "$e2e_program_pid" 2>/dev/null; then
+        kill "$e2e_program_pid" 2>/dev/null
+    fi
+    [[ -n ${WINEPREFIX:-} ]] && "$WINESERVER" -k 2>/dev/null
+    [[ -n $e2e_program_pid ]] && wait "$e2e_program_pid" 2>/dev/null
+    if [[ -n $e2e_xvfb_pid ]]; then
+        kill "$e2e_xvfb_pid" 2>/dev/null
+        wait "$e2e_xvfb_pid" 2>/dev/null
+    fi
+    if ((status == 0)) && [[ -n $e2e_run_dir ]]; then
+        rm -rf "$e2e_run_dir"
+    elif [[ -n $e2e_run_dir ]]; then
+        log "kept $e2e_run_dir (screenshots, wine.log)"
+    fi
+    exit "$status"
+}
+
+# Starts Xvfb on a free display, makes sure the Wine prefix exists, and
+# prepares a fresh run folder holding kestrel.exe and the fixture files.
+e2e_begin() {
+    : "${KESTREL_EXE:?}" "${E2E_BUILD:?}"
+    [[ -f $KESTREL_EXE ]] || fail "no program at $KESTREL_EXE"
+    trap e2e_cleanup EXIT
+    trap 'exit 130' INT TERM
+
+    mkdir -p "$E2E_BUILD/e2e-runs"
+    e2e_run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/$(basename "$0" .sh).XXXXXX")
+    mkdir -p "$e2e_run_dir/program" "$e2e_run_dir/elsewhere"
+    cp "$KESTREL_EXE" "$e2e_run_dir/program/kestrel.exe"
+    cp "$E2E_DIR"/fixtures/* "$e2e_run_dir/program/"
+
+    # Xvfb picks a free display number itself and writes it to the pipe.
+    local fifo="$e2e_run_dir/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$e2e_run_dir/xvfb.log" &
+    e2e_xvfb_pid=$!
+    local number=""
+    read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+    export DISPLAY=":$number"
+    log "Xvfb on $DISPLAY (pid $e2e_xvfb_pid)"
+
+    export WINEPREFIX="$E2E_BUILD/wineprefix"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    if [[ ! -f $WINEPREFIX/.kestrel-ready ]]; then
+        log "creating the Wine prefix $WINEPREFIX"
+        "$WINE" wineboot -i >/dev/null 2>&1
+        "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+        "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+        "$WINESERVER" -w
+        touch "$WINEPREFIX/.kestrel-ready"
+    fi
+}
+
+# Starts kestrel.exe from another working directory than its own folder.
+e2e_start_program() {
+    (cd "$e2e_run_dir/elsewhere" && exec "$WINE" "$e2e_run_dir/program/kestrel.exe" >"$e2e_run_dir/wine.log" 2>&1) &
+    e2e_program_pid=$!
+    log "kestrel.exe started (pid $e2e_program_pid)"
+}
+
+# Prints the X window id of the program's window; waits up to $1 seconds.
+e2e_wait_window() {
+    local timeout=${1:-30} deadline=$((SECONDS + ${1:-30})) id
+    while ((SECONDS < deadline)); do
+        id=$(xdotool search --name "$TITLE_PATTERN" 2>/dev/null | head -n1 || true)
+        if [[ -n $id ]]; then
+            echo "$id"
+            return 0
+        fi
+        kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended before its window appeared"
+        sleep 0.2
+    done
+    fail "no window titled \"$TITLE\" within $timeout s"
+}
+
+# Sets WIN_X WIN_Y WIN_WIDTH WIN_HEIGHT for X window $1 (root coordinates).
+e2e_window_geometry() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    WIN_X=$X WIN_Y=$Y WIN_WIDTH=$WIDTH WIN_HEIGHT=$HEIGHT
+}
+
+# Screenshot of a root-window rectangle into a PPM file: e2e_shot X Y W H FILE.
+e2e_shot() {
+    import -window root -crop "$3x$4+$1+$2" +repage -depth 8 "ppm:$5"
+}
+
+# Runs the pixel checker: e2e_pixels COMMAND ARGS...
+e2e_pixels() { python3 "$E2E_DIR/pixels.py" "$@"; }
+
+# Waits up to $1 seconds for the program to end; sets e2e_program_status.
+e2e_wait_exit() {
+    local deadline=$((SECONDS + $1))
+    while ((SECONDS < deadline)); do
+        if ! kill -0 "$e2e_program_pid" 2>/dev/null; then
+            local status=0
+            wait "$e2e_program_pid" || status=$?
+            e2e_program_status=$status
+            e2e_program_pid=""
+            log "kestrel.exe ended with exit code $status"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "kestrel.exe still running after $1 s"
+}
+
+# Waits until the picture in the client area of window $1 is complete:
+# the client area, found from the window's outer size, is the cream
+# surface at 640x480. Sets CLIENT_X CLIENT_Y (root coordinates).
+e2e_wait_cream_surface() {
+    local id=$1 timeout=${2:-30} deadline=$((SECONDS + ${2:-30})) shot="$e2e_run_dir/window.ppm"
+    while ((SECONDS < deadline)); do
+        e2e_window_geometry "$id"
+        if ((WIN_WIDTH >= 640 && WIN_HEIGHT >= 480)); then
+            e2e_shot "$WIN_X" "$WIN_Y" "$WIN_WIDTH" "$WIN_HEIGHT" "$shot"
+            if e2e_pixels cream-client "$shot" >"$e2e_run_dir/client.txt" 2>"$e2e_run_dir/pixels.log"; then
+                local cx cy
+                read -r cx cy <"$e2e_run_dir/client.txt"
+                CLIENT_X=$((WIN_X + cx)) CLIENT_Y=$((WIN_Y + cy))
+                return 0
+            fi
+        fi
+        sleep 0.25
+    done
+    cat "$e2e_run_dir/pixels.log" >&2 || true
+    fail "the window does not show the cream 640x480 surface within $timeout s"
+}
