@@ -1,0 +1,462 @@
+#include "display/DisplaySurface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "display/VgaFont.h"
+
+namespace kestrel {
+namespace {
+
+constexpr int kIllegalFunctionCall = 5;
+constexpr std::uint32_t kBellPauseMs = 250;
+constexpr std::size_t kPixelCount = static_cast<std::size_t>(DisplaySurface::kWidth) * DisplaySurface::kHeight;
+constexpr std::size_t kTextRowBytes = static_cast<std::size_t>(DisplaySurface::kWidth) * DisplaySurface::kCellHeight;
+
+// Line arithmetic needs more than 64 bits when the end points lie far off
+// the surface (products of two 33-bit spans).
+__extension__ typedef __int128 Wide;
+
+constexpr std::array<std::array<std::uint8_t, 3>, 16> kStandardPalette{{
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},
+    {170, 0, 0},   {170, 0, 170},   {170, 85, 0},   {170, 170, 170},
+    {85, 85, 85},  {85, 85, 255},   {85, 255, 85},  {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+}};
+
+// For each glyph row byte, eight mask bytes in pixel order (0xFF where the
+// glyph pixel is set), packed into one word so a glyph row is painted with
+// one store. Built from a byte array, so the packing is the same on any
+// byte order.
+constexpr std::array<std::uint64_t, 256> makeRowMasks() {
+    std::array<std::uint64_t, 256> masks{};
+    for (int row = 0; row < 256; ++row) {
+        std::array<std::uint8_t, 8> bytes{};
+        for (int i = 0; i < 8; ++i) bytes[i] = ((row >> (7 - i)) & 1) ? 0xFF : 0x00;
+        masks[row] = std::bit_cast<std::uint64_t>(bytes);
+    }
+    return masks;
+}
+constexpr std::array<std::uint64_t, 256> kRowMasks = makeRowMasks();
+
+constexpr std::uint8_t lowNibble(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
+
+// Nearest integer of n / d (d > 0), halves away from zero.
+std::int64_t divideRoundingAway(Wide n, Wide d) {
+    if (n >= 0) return static_cast<std::int64_t>((2 * n + d) / (2 * d));
+    return -static_cast<std::int64_t>((-2 * n + d) / (2 * d));
+}
+
+// 6-bit component to 8 bits: the nearest of c * 4.063492 - 0.4999999.
+constexpr std::uint8_t expandComponent(std::int64_t c) { return static_cast<std::uint8_t>(4 * c + c / 16); }
+
+}  // namespace
+
+DisplaySurface::DisplaySurface(ErrorState& errors, platform::Clock& clock)
+    : errors_(errors), clock_(clock), pixels_(kPixelCount, 0) {
+    resetState();
+}
+
+// ---------------------------------------------------------------- state
+
+void DisplaySurface::resetState() {
+    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+    palette_ = kStandardPalette;
+    cells_.fill(CellRecord{});
+    foreground_ = 15;
+    background_ = 0;
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+    viewTop_ = 1;
+    viewBottom_ = 29;
+    lineBreakPending_ = false;
+}
+
+void DisplaySurface::selectMode() {
+    if (errors_.isPending()) return;
+    {
+        std::lock_guard lock(mutex_);
+        resetState();
+    }
+    modeSelected_.store(true, std::memory_order_release);
+}
+
+void DisplaySurface::clear() {
+    if (errors_.isPending()) return;
+    std::lock_guard lock(mutex_);
+    clearLocked();
+}
+
+void DisplaySurface::clearLocked() {
+    std::fill(pixels_.begin(), pixels_.end(), background_);
+    cells_.fill(CellRecord{});
+    cursorRow_ = viewTop_;
+    cursorColumn_ = 1;
+}
+
+void DisplaySurface::setPaletteEntry(std::int32_t index, std::int64_t value) {
+    if (errors_.isPending()) return;
+    const std::int32_t entry = index & 0xFF;
+    // Outside the three 6-bit fields, a negative value included.
+    constexpr std::int64_t kComponentBits = 0x3F3F3F;
+    if (entry > 15 || (value & ~kComponentBits) != 0) {
+        errors_.raiseError(kIllegalFunctionCall);
+        return;
+    }
+    const std::array<std::uint8_t, 3> colour{expandComponent(value & 0x3F), expandComponent((value >> 8) & 0x3F),
+                                             expandComponent((value >> 16) & 0x3F)};
+    std::lock_guard lock(mutex_);
+    palette_[static_cast<std::size_t>(entry)] = colour;
+}
+
+void DisplaySurface::setForeground(std::int32_t index) {
+    if (errors_.isPending()) return;
+    if (index < 0 || index > 15) {
+        errors_.raiseError(kIllegalFunctionCall);
+        return;
+    }
+    foreground_ = static_cast<std::uint8_t>(index);
+}
+
+void DisplaySurface::locate(std::int32_t row, std::int32_t column) {
+    if (errors_.isPending()) return;
+    // Row 30 may be written outside the view; it never scrolls.
+    const bool rowInView = row >= viewTop_ && row <= viewBottom_;
+    const bool rowOk = row >= 1 && row <= kRows && (rowInView || row == kRows);
+    const bool columnOk = column >= 1 && column <= kColumns;
+    if (!rowOk || !columnOk) {
+        errors_.raiseError(kIllegalFunctionCall);
+        return;
+    }
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    lineBreakPending_ = false;
+}
+
+void DisplaySurface::setTextView(std::int32_t top, std::int32_t bottom) {
+    if (errors_.isPending()) return;
+    if (top < 1 || top > bottom || bottom > kRows) {
+        errors_.raiseError(kIllegalFunctionCall);
+        return;
+    }
+    viewTop_ = top;
+    viewBottom_ = bottom;
+    cursorRow_ = top;
+    cursorColumn_ = 1;
+    lineBreakPending_ = false;
+}
+
+// ---------------------------------------------------------------- text
+
+void DisplaySurface::writeText(std::string_view text, bool endLine) {
+    if (errors_.isPending()) return;
+    std::unique_lock lock(mutex_);
+
+    // A text that would run past column 80 starts on a fresh line, unless
+    // it starts at column 1 anyway.
+    if (!lineBreakPending_ && cursorColumn_ != 1 &&
+        static_cast<std::int64_t>(cursorColumn_) - 1 + static_cast<std::int64_t>(text.size()) > kColumns) {
+        lineBreak();
+    }
+    if (lineBreakPending_) {
+        if (!text.empty()) {
+            lineBreakPending_ = false;
+            lineBreak();
+        } else if (endLine) {
+            lineBreakPending_ = false;  // the line break of endLine below pays what was owed
+        }
+    }
+
+    bool endedWithWrap = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto code = static_cast<std::uint8_t>(text[i]);
+        const bool lastByte = i + 1 == text.size();
+        endedWithWrap = false;
+        switch (code) {
+            case 7:
+                // The bell: a pause, with the surface free for the presentation.
+                lock.unlock();
+                clock_.sleepMs(kBellPauseMs);
+                lock.lock();
+                break;
+            case 9: {
+                std::int32_t column = 0;
+                do {
+                    column = cursorColumn_;
+                    endedWithWrap = writeGlyph(' ', lastByte, endLine);
+                } while (column % 8 != 0);
+                break;
+            }
+            case 10:
+            case 13:
+                lineBreak();
+                break;
+            case 11:
+                cursorRow_ = viewTop_;
+                cursorColumn_ = 1;
+                break;
+            case 12:
+                clearLocked();
+                break;
+            case 28:
+                if (cursorRow_ < viewBottom_ || cursorColumn_ < kColumns) {
+                    if (++cursorColumn_ > kColumns) {
+                        cursorColumn_ = 1;
+                        ++cursorRow_;
+                    }
+                }
+                break;
+            case 29:
+                if (!(cursorColumn_ == 1 && (cursorRow_ == viewTop_ || cursorRow_ > viewBottom_))) {
+                    if (--cursorColumn_ == 0) {
+                        cursorColumn_ = kColumns;
+                        --cursorRow_;
+                    }
+                }
+                break;
+            case 30:
+                if (viewTop_ < cursorRow_ && cursorRow_ <= viewBottom_) --cursorRow_;
+                break;
+            case 31:
+                if (viewTop_ <= cursorRow_ && cursorRow_ < viewBottom_) ++cursorRow_;
+                break;
+            default:
+                endedWithWrap = writeGlyph(code, lastByte, endLine);
+                break;
+        }
+    }
+
+    if (endLine && !endedWithWrap) lineBreak();
+}
+
+bool DisplaySurface::writeGlyph(std::uint8_t code, bool lastByte, bool endLine) {
+    paintGlyph(code);
+    if (++cursorColumn_ <= kColumns) return false;
+    if (lastByte && !endLine) {
+        // The line break is owed until the next text (or a locate cancels it).
+        cursorColumn_ = kColumns;
+        lineBreakPending_ = true;
+        return false;
+    }
+    lineBreak();
+    return true;
+}
+
+void DisplaySurface::paintGlyph(std::uint8_t code) {
+    CellRecord& cell = cells_[static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1))];
+    if (cell.valid && cell.glyph == code && cell.foreground == foreground_ && cell.background == background_) return;
+
+    const std::uint64_t fg = 0x0101010101010101ULL * foreground_;
+    const std::uint64_t bg = 0x0101010101010101ULL * background_;
+    std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(cursorRow_ - 1) * kTextRowBytes +
+                        static_cast<std::size_t>(cursorColumn_ - 1) * kCellWidth;
+    for (std::uint8_t bits : kVgaFont[code]) {
+        const std::uint64_t mask = kRowMasks[bits];
+        const std::uint64_t painted = (mask & fg) | (~mask & bg);
+        std::memcpy(row, &painted, sizeof painted);
+        row += kWidth;
+    }
+    cell = CellRecord{code, foreground_, background_, true};
+}
+
+void DisplaySurface::lineBreak() {
+    ++cursorRow_;
+    cursorColumn_ = 1;
+    if (cursorRow_ > viewBottom_) {
+        scrollView();
+        cursorRow_ = viewBottom_;
+    }
+}
+
+void DisplaySurface::scrollView() {
+    const auto top = static_cast<std::size_t>(viewTop_ - 1);
+    const auto bottom = static_cast<std::size_t>(viewBottom_ - 1);
+    std::uint8_t* base = pixels_.data();
+    std::memmove(base + top * kTextRowBytes, base + (top + 1) * kTextRowBytes, (bottom - top) * kTextRowBytes);
+    std::memset(base + bottom * kTextRowBytes, background_, kTextRowBytes);
+
+    // The cells' records move with their pixels.
+    auto cellRow = [this](std::size_t row) { return cells_.begin() + static_cast<std::ptrdiff_t>(row * kColumns); };
+    std::copy(cellRow(top + 1), cellRow(bottom + 1), cellRow(top));
+    std::fill(cellRow(bottom), cellRow(bottom + 1), CellRecord{});
+}
+
+// ---------------------------------------------------------------- graphics
+
+void DisplaySurface::plot(int x, int y, std::uint8_t colour) {
+    if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+    pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = colour;
+    cells_[static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth)].valid = false;
+}
+
+void DisplaySurface::setPixel(int x, int y, int colour) {
+    if (errors_.isPending()) return;
+    std::lock_guard lock(mutex_);
+    plot(x, y, lowNibble(colour));
+}
+
+void DisplaySurface::drawLine(int x1, int y1, int x2, int y2, int colour) {
+    if (errors_.isPending()) return;
+    std::lock_guard lock(mutex_);
+    lineLocked(x1, y1, x2, y2, lowNibble(colour));
+}
+
+void DisplaySurface::lineLocked(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    const std::int64_t dx = static_cast<std::int64_t>(x2) - x1;
+    const std::int64_t dy = static_cast<std::int64_t>(y2) - y1;
+    // The coordinate that spans more steps by one; on a tie, y steps.
+    const bool xSteps = std::llabs(dx) > std::llabs(dy);
+    const std::int64_t major1 = xSteps ? x1 : y1;
+    const std::int64_t majorSpan = xSteps ? dx : dy;
+    const std::int64_t minor1 = xSteps ? y1 : x1;
+    const std::int64_t minorSpan = xSteps ? dy : dx;
+    const std::int64_t steps = std::llabs(majorSpan);
+    const std::int64_t direction = majorSpan < 0 ? -1 : 1;
+    const std::int64_t limit = xSteps ? kWidth : kHeight;
+
+    // Only the steps whose major coordinate lies on the surface can draw.
+    std::int64_t first = 0, last = steps;
+    if (direction > 0) {
+        first = std::max(first, -major1);
+        last = std::min(last, limit - 1 - major1);
+    } else {
+        first = std::max(first, major1 - (limit - 1));
+        last = std::min(last, major1);
+    }
+    for (std::int64_t i = first; i <= last; ++i) {
+        const std::int64_t major = major1 + direction * i;
+        const std::int64_t minor =
+            steps == 0 ? minor1 : divideRoundingAway(Wide{minor1} * steps + Wide{minorSpan} * i, Wide{steps});
+        if (minor < 0 || minor >= (xSteps ? kHeight : kWidth)) continue;
+        if (xSteps) {
+            plot(static_cast<int>(major), static_cast<int>(minor), colour);
+        } else {
+            plot(static_cast<int>(minor), static_cast<int>(major), colour);
+        }
+    }
+}
+
+void DisplaySurface::drawBox(int x1, int y1, int x2, int y2, int colour) {
+    if (errors_.isPending()) return;
+    const std::uint8_t c = lowNibble(colour);
+    std::lock_guard lock(mutex_);
+    lineLocked(x1, y1, x2, y1, c);
+    lineLocked(x2, y1, x2, y2, c);
+    lineLocked(x2, y2, x1, y2, c);
+    lineLocked(x1, y2, x1, y1, c);
+}
+
+void DisplaySurface::fillBox(int x1, int y1, int x2, int y2, int colour) {
+    if (errors_.isPending()) return;
+    std::lock_guard lock(mutex_);
+    fillLocked(x1, y1, x2, y2, lowNibble(colour));
+}
+
+void DisplaySurface::fillLocked(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    const int left = std::max(std::min(x1, x2), 0);
+    const int right = std::min(std::max(x1, x2), kWidth - 1);
+    const int top = std::max(std::min(y1, y2), 0);
+    const int bottom = std::min(std::max(y1, y2), kHeight - 1);
+    if (left > right || top > bottom) return;
+    for (int y = top; y <= bottom; ++y) {
+        std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * kWidth;
+        std::memset(row + left, colour, static_cast<std::size_t>(right - left + 1));
+    }
+    forgetCells(left, top, right, bottom);
+}
+
+void DisplaySurface::forgetCells(int x1, int y1, int x2, int y2) {
+    for (int row = y1 / kCellHeight; row <= y2 / kCellHeight; ++row) {
+        for (int column = x1 / kCellWidth; column <= x2 / kCellWidth; ++column) {
+            cells_[static_cast<std::size_t>(row * kColumns + column)].valid = false;
+        }
+    }
+}
+
+void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
+    if (errors_.isPending()) return;
+    if (radius < 1) return;  // no outline to step along
+    const std::uint8_t c = lowNibble(colour);
+    const double r = radius;
+
+    // Steps of a quarter circle, and the step angle.
+    const int steps = static_cast<int>((2.0 * std::numbers::pi * r) / 4.0 + 0.5);
+    const double angle = (std::numbers::pi / 2.0) / steps;
+    const double cosA = std::cos(angle);
+    const double sinA = std::sin(angle);
+
+    struct Offset {
+        int dx, dy;
+    };
+    auto plotOffset = [&](Offset o) {
+        plot(x + o.dx, y + o.dy, c);
+        plot(x - o.dx, y + o.dy, c);
+        plot(x - o.dx, y - o.dy, c);
+        plot(x + o.dx, y - o.dy, c);
+    };
+
+    std::lock_guard lock(mutex_);
+    double px = 1.0, py = 0.0;
+    Offset previous{}, plottedLast{};
+    for (int k = 0; k <= steps; ++k) {
+        // Integer parts, towards zero.
+        const Offset candidate{static_cast<int>(px * r + 0.5), static_cast<int>(py * r - 0.5)};
+        if (k == 0) {
+            plotOffset(candidate);
+            plottedLast = candidate;
+        } else if (std::abs(candidate.dx - plottedLast.dx) >= 2 || std::abs(candidate.dy - plottedLast.dy) >= 2) {
+            // A gap would open: the candidate before this one closes it.
+            plotOffset(previous);
+            plottedLast = previous;
+        }
+        previous = candidate;
+        const double nextX = px * cosA + py * sinA;
+        const double nextY = py * cosA - px * sinA;
+        px = nextX;
+        py = nextY;
+    }
+    plotOffset(previous);
+}
+
+// ---------------------------------------------------------------- reading
+
+void DisplaySurface::snapshot(std::vector<std::uint8_t>& rgb) const {
+    rgb.resize(kPixelCount * 3);
+    std::array<std::array<std::uint8_t, 3>, 16> palette{};
+    {
+        std::lock_guard lock(mutex_);
+        std::memcpy(rgb.data(), pixels_.data(), kPixelCount);
+        palette = palette_;
+    }
+    // Expand in place from the end: pixel i's colour goes to 3i..3i+2, which
+    // never overwrites an index not yet read.
+    for (std::size_t i = kPixelCount; i-- > 0;) {
+        const auto& colour = palette[rgb[i] & 0x0F];
+        rgb[3 * i] = colour[0];
+        rgb[3 * i + 1] = colour[1];
+        rgb[3 * i + 2] = colour[2];
+    }
+}
+
+std::uint8_t DisplaySurface::pixel(int x, int y) const {
+    if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return 0;
+    std::lock_guard lock(mutex_);
+    return pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+}
+
+std::array<std::uint8_t, 3> DisplaySurface::paletteEntry(int index) const {
+    if (index < 0 || index > 15) return {0, 0, 0};
+    std::lock_guard lock(mutex_);
+    return palette_[static_cast<std::size_t>(index)];
+}
+
+void DisplaySurface::copyIndexPlane(std::vector<std::uint8_t>& indices) const {
+    std::lock_guard lock(mutex_);
+    indices = pixels_;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,55 @@
+// Helpers for tests that draw on a DisplaySurface: a clock that records
+// sleeps instead of sleeping, probes of text cells, whole-frame comparison
+// of index planes, and golden images of snapshots.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/DisplaySurface.h"
+#include "platform/Platform.h"
+
+namespace kestrel::testing {
+
+// Virtual time: sleepMs advances nowMs at once and is recorded.
+class FakeClock : public platform::Clock {
+public:
+    std::int64_t nowMs() override { return now; }
+    void sleepMs(std::uint32_t ms) override {
+        sleeps.push_back(ms);
+        now += ms;
+        if (onSleep) onSleep();
+    }
+
+    std::int64_t now = 0;
+    std::vector<std::uint32_t> sleeps;
+    std::function<void()> onSleep;  // runs inside each sleep
+};
+
+// Expected index plane of a text cell: glyph `code` of the font in
+// `foreground` on `background`.
+std::vector<std::uint8_t> expectedCell(std::uint8_t code, std::uint8_t foreground, std::uint8_t background);
+
+// The 8x16 indices of text cell (row, column), rows from 1.
+std::vector<std::uint8_t> cellIndices(const DisplaySurface& surface, int row, int column);
+
+// Success when the cell shows exactly the glyph in those colours; else
+// names the first differing pixel.
+::testing::AssertionResult cellShows(const DisplaySurface& surface, int row, int column, std::uint8_t code,
+                                     std::uint8_t foreground = 15, std::uint8_t background = 0);
+
+// Compares two 640x480 index planes; a failure names the first differing
+// x,y with both values and how many pixels differ.
+::testing::AssertionResult sameIndexPlane(const std::vector<std::uint8_t>& expected,
+                                          const std::vector<std::uint8_t>& actual);
+
+// Compares the surface's snapshot with tests/display/golden/<name>.png. On a
+// mismatch writes <name>-actual.png beside it. With KESTREL_UPDATE_GOLDEN=1
+// in the environment it writes the reference instead and succeeds.
+::testing::AssertionResult matchesGolden(const DisplaySurface& surface, const std::string& name);
+
+}  // namespace kestrel::testing
