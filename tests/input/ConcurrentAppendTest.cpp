@@ -1,0 +1,216 @@
+// A separate process appends to the spot log while a refresh pass reads it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "input/SpotLog.h"
+#include "platform/headless/PosixFiles.h"
+#include "tests/input/InputTestSupport.h"
+#include "tests/input/SpotLogWriterFormat.h"
+
+extern char** environ;
+
+namespace kestrel {
+namespace {
+
+using testing::RecordingChecker;
+using testing::ScratchDir;
+
+// The writer process. In lockstep mode each append waits until the writer
+// has written the block, so the test knows exactly what the file holds.
+class WriterProcess {
+public:
+    explicit WriterProcess(const std::vector<std::string>& args, bool lockstep) {
+        std::vector<char*> argv;
+        std::vector<std::string> all{KESTREL_SPOT_LOG_WRITER};
+        all.insert(all.end(), args.begin(), args.end());
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        int toChild[2] = {-1, -1};
+        int fromChild[2] = {-1, -1};
+        if (lockstep) {
+            EXPECT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+            EXPECT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+            posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+            posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        }
+        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
+        if (rc != 0) pid_ = -1;
+        if (lockstep) {
+            ::close(toChild[0]);
+            ::close(fromChild[1]);
+            toChild_ = toChild[1];
+            fromChild_ = fromChild[0];
+        }
+    }
+    ~WriterProcess() { finish(); }
+    WriterProcess(const WriterProcess&) = delete;
+    WriterProcess& operator=(const WriterProcess&) = delete;
+
+    // Lockstep: the writer appends `bytes` and this returns once it has.
+    void append(const std::string& bytes) {
+        const auto length = static_cast<std::uint32_t>(bytes.size());
+        ASSERT_EQ(::write(toChild_, &length, sizeof length), static_cast<ssize_t>(sizeof length));
+        ASSERT_EQ(::write(toChild_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        char ack = 0;
+        ASSERT_EQ(::read(fromChild_, &ack, 1), 1) << "the writer died";
+    }
+
+    // Waits for the writer to end; its exit status (-1 when it did not exit).
+    int finish() {
+        if (toChild_ >= 0) ::close(toChild_);
+        if (fromChild_ >= 0) ::close(fromChild_);
+        toChild_ = fromChild_ = -1;
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+};
+
+std::string plotted(const SpotRecord& r) {
+    return r.call + "|" + r.secondItem + "|" + r.time + "|" + std::to_string(r.snr);
+}
+
+std::string expectedRecord(int i) {
+    return testing::writerCall(i) + "|" + testing::writerSecondItem() + "|" + testing::writerTime(i) + "|" +
+           std::to_string(testing::writerSnr(i));
+}
+
+// One refresh pass's reading of the log, then the main loop's close.
+struct Pass {
+    std::vector<std::string> records;
+    std::vector<testing::Report> reports;
+};
+
+class LogReading {
+public:
+    explicit LogReading(std::string path) { setup_.logPath = std::move(path); }
+
+    Pass pass(const std::function<void(const SpotRecord&, std::size_t)>& onRecord = {}) {
+        Pass result;
+        RecordingChecker checker(errors_);
+        StepRunner steps(errors_, checker);
+        readSpotLog(steps, reader_, setup_, header_, record_, [&] {
+            result.records.push_back(plotted(record_));
+            if (onRecord) onRecord(record_, result.records.size());
+        });
+        reader_.close(1);
+        result.reports = checker.reports;
+        return result;
+    }
+
+private:
+    ErrorState errors_;
+    platform::PosixFiles files_;
+    ItemReader reader_{errors_, files_};
+    SetupData setup_;
+    SpotLogHeader header_;
+    SpotRecord record_;
+};
+
+TEST(ConcurrentAppend, RecordsAppendedDuringAPassAreReadInTheSamePass) {
+    ScratchDir dir;
+    const std::string log = dir.file("log.txt", "h1,h2,h3,h4,Q0,x,0000,0,");
+    WriterProcess writer({"lockstep", log}, true);
+    LogReading reading(log);
+
+    // Pass 1: after Q0 two more records arrive; after Q2 a record arrives
+    // cut short inside its time item.
+    Pass first = reading.pass([&](const SpotRecord& r, std::size_t) {
+        if (r.call == "Q0") writer.append("Q1,x,0101,1,Q2,x,0202,2,");
+        if (r.call == "Q2") writer.append("Q3,x,03");
+    });
+    EXPECT_EQ(first.records, (std::vector<std::string>{"Q0|x|0000|0", "Q1|x|0101|1", "Q2|x|0202|2", "Q3|x|03|0"}));
+    EXPECT_EQ(first.reports, (std::vector<testing::Report>{{242, 62}}));
+
+    // The writer finishes the record; the next pass reads it whole. A line
+    // appended after the last line end has been read waits for the pass
+    // after: the line end's look-ahead already met the end.
+    writer.append("04,4\r\n");
+    Pass second = reading.pass([&](const SpotRecord& r, std::size_t) {
+        if (r.call == "Q3") writer.append("Q4,x,0404,-4\r\n");
+    });
+    EXPECT_EQ(second.records,
+              (std::vector<std::string>{"Q0|x|0000|0", "Q1|x|0101|1", "Q2|x|0202|2", "Q3|x|0304|4"}));
+    EXPECT_TRUE(second.reports.empty());
+
+    Pass third = reading.pass();
+    EXPECT_EQ(third.records.size(), 5u);
+    EXPECT_EQ(third.records.back(), "Q4|x|0404|-4");
+    EXPECT_TRUE(third.reports.empty());
+    EXPECT_EQ(writer.finish(), 0);
+}
+
+// A writer that appends whole records: whatever part of the log a pass
+// catches, every record in it is read once, whole and in order.
+TEST(ConcurrentAppend, WholeRecordsAreEachReadOnceInOrder) {
+    constexpr int kRecords = 20000;
+    ScratchDir dir;
+    const std::string log = dir.file("log.txt", testing::writerHeader());
+    LogReading reading(log);
+    WriterProcess writer({"records", log, std::to_string(kRecords)}, false);
+    Pass during = reading.pass();
+    ASSERT_EQ(writer.finish(), 0);
+
+    EXPECT_TRUE(during.reports.empty());
+    ASSERT_LE(during.records.size(), static_cast<std::size_t>(kRecords));
+    for (std::size_t i = 0; i < during.records.size(); ++i) {
+        ASSERT_EQ(during.records[i], expectedRecord(static_cast<int>(i) + 1)) << "record " << i + 1;
+    }
+
+    Pass after = reading.pass();
+    EXPECT_TRUE(after.reports.empty());
+    ASSERT_EQ(after.records.size(), static_cast<std::size_t>(kRecords));
+    for (int i = 0; i < kRecords; ++i) ASSERT_EQ(after.records[i], expectedRecord(i + 1)) << "record " << i + 1;
+}
+
+// A writer that cuts records apart (a buffered writer flushing mid-line):
+// a pass may meet records cut short, which it reports as 62 at statement
+// 242 and takes as far as they go; the pass still ends, and the next pass
+// after the writer is done reads every record whole.
+TEST(ConcurrentAppend, RecordsWrittenInPiecesNeverBreakTheReader) {
+    constexpr int kRecords = 20000;
+    for (int seed : {1, 2, 3}) {
+        SCOPED_TRACE(seed);
+        ScratchDir dir;
+        const std::string log = dir.file("log.txt", testing::writerHeader());
+        LogReading reading(log);
+        WriterProcess writer({"bytes", log, std::to_string(kRecords), std::to_string(seed)}, false);
+        Pass during = reading.pass();
+        ASSERT_EQ(writer.finish(), 0);
+        for (const auto& report : during.reports) EXPECT_EQ(report, (testing::Report{242, 62}));
+        // Until the first record cut short, every record is whole.
+        const std::size_t whole = during.reports.empty() ? during.records.size() : 0;
+        for (std::size_t i = 0; i < whole; ++i) {
+            ASSERT_EQ(during.records[i], expectedRecord(static_cast<int>(i) + 1));
+        }
+
+        Pass after = reading.pass();
+        EXPECT_TRUE(after.reports.empty());
+        ASSERT_EQ(after.records.size(), static_cast<std::size_t>(kRecords));
+        for (int i = 0; i < kRecords; ++i) ASSERT_EQ(after.records[i], expectedRecord(i + 1));
+    }
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,133 @@
+// File access of the headless backend: opening by kind of failure, the
+// path forms it accepts or refuses, reading at offsets and the live size.
+#include "platform/headless/PosixFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "input/ItemReader.h"
+#include "tests/input/InputTestSupport.h"
+
+namespace kestrel::platform {
+namespace {
+
+using kestrel::testing::ScratchDir;
+
+struct OpenCase {
+    std::string relative;  // under the scratch folder
+    OpenFailure expected;
+    const char* why;
+};
+
+TEST(PosixFiles, OpenFailuresByKind) {
+    ScratchDir dir;
+    dir.file("present.txt", "x");
+    std::filesystem::create_directory(dir.path() + "/sub");
+    const OpenCase cases[] = {
+        {"/absent.txt", OpenFailure::Other, "file missing in an existing folder"},
+        {"/sub/absent.txt", OpenFailure::Other, "file missing in an existing subfolder"},
+        {"/nofolder/absent.txt", OpenFailure::PathNotFound, "a folder on the path is missing"},
+        {"/present.txt/absent.txt", OpenFailure::PathNotFound, "a file used as a folder"},
+        {std::string("/present.txt\0ignored", 20), OpenFailure::Other, "byte 0 would cut the path short"},
+    };
+    PosixFiles files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        OpenFailure why = OpenFailure::None;
+        EXPECT_EQ(files.openForReading(dir.path() + c.relative, why), nullptr);
+        EXPECT_EQ(why, c.expected);
+    }
+    OpenFailure why = OpenFailure::None;
+    EXPECT_EQ(files.openForReading("", why), nullptr);
+    EXPECT_EQ(why, OpenFailure::Other) << "an empty path fails like any other";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/absent.txt")) << "a failed open never creates the file";
+}
+
+TEST(PosixFiles, ErrnoKinds) {
+    ScratchDir dir;
+    struct Case {
+        int error;
+        std::string path;
+        OpenFailure expected;
+    };
+    const Case cases[] = {
+        {ENOTDIR, "x", OpenFailure::PathNotFound},
+        {ENOENT, dir.path() + "/absent.txt", OpenFailure::Other},
+        {ENOENT, dir.path() + "/nofolder/absent.txt", OpenFailure::PathNotFound},
+        {EACCES, "x", OpenFailure::AccessDenied},
+        {EPERM, "x", OpenFailure::AccessDenied},
+        {EROFS, "x", OpenFailure::AccessDenied},
+        {ENXIO, "x", OpenFailure::DeviceUnavailable},
+        {ENODEV, "x", OpenFailure::DeviceUnavailable},
+        {EIO, "x", OpenFailure::DeviceUnavailable},
+        {EMFILE, "x", OpenFailure::Other},
+        {ELOOP, "x", OpenFailure::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(classifyOpenErrno(c.error, c.path), c.expected);
+    }
+    EXPECT_EQ(classifyReadErrno(EACCES), ReadFailure::AccessDenied);
+    EXPECT_EQ(classifyReadErrno(EPERM), ReadFailure::AccessDenied);
+    EXPECT_EQ(classifyReadErrno(EIO), ReadFailure::Other);
+    EXPECT_EQ(classifyReadErrno(EISDIR), ReadFailure::Other);
+}
+
+TEST(PosixFiles, BackslashesResolveAndReadsSeeGrowth) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path() + "/sub");
+    const std::string path = dir.file("sub/log.txt", "abcdef");
+    PosixFiles files;
+    OpenFailure why = OpenFailure::None;
+    auto file = files.openForReading(dir.path() + "\\sub\\log.txt", why);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(why, OpenFailure::None);
+
+    char buffer[16] = {};
+    std::size_t got = 0;
+    EXPECT_EQ(file->readAt(2, buffer, 3, got), ReadFailure::None);
+    EXPECT_EQ(std::string(buffer, got), "cde");
+    EXPECT_EQ(file->readAt(6, buffer, 16, got), ReadFailure::None);
+    EXPECT_EQ(got, 0u) << "nothing at the end";
+    EXPECT_EQ(file->currentSize(), 6u);
+
+    std::ofstream(path, std::ios::binary | std::ios::app) << "gh";
+    EXPECT_EQ(file->currentSize(), 8u) << "the size is asked afresh";
+    EXPECT_EQ(file->readAt(6, buffer, 16, got), ReadFailure::None);
+    EXPECT_EQ(std::string(buffer, got), "gh");
+}
+
+// A folder named as a file opens, but the reader reports its first read
+// as "Path/File access error" and keeps the channel open.
+TEST(PosixFiles, FolderNamedAsFileGivesAReadFailureAtOpen) {
+    ScratchDir dir;
+    PosixFiles files;
+    ErrorState errors;
+    ItemReader reader(errors, files);
+    reader.open(dir.path(), 1);
+    EXPECT_EQ(errors.pendingError(), 75u);
+    EXPECT_TRUE(reader.isOpen(1));
+}
+
+TEST(PosixFiles, ReaderErrorsForMissingFileAndFolder) {
+    ScratchDir dir;
+    PosixFiles files;
+    const std::pair<std::string, std::uint32_t> cases[] = {
+        {dir.path() + "/absent.txt", 53},
+        {dir.path() + "/nofolder/absent.txt", 76},
+        {"", 53},
+    };
+    for (const auto& [path, error] : cases) {
+        SCOPED_TRACE(path);
+        ErrorState errors;
+        ItemReader reader(errors, files);
+        reader.open(path, 1);
+        EXPECT_EQ(errors.pendingError(), error);
+    }
+}
+
+}  // namespace
+}  // namespace kestrel::platform

@@ -1,0 +1,126 @@
+// Reading the spot log: the worked example in its layouts, the failure rows
+// (empty last line, trailing blanks, a record cut short, SNR forms, short
+// header, missing log), with records and reports checked in order.
+#include "input/SpotLog.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/input/InputTestSupport.h"
+
+namespace kestrel {
+namespace {
+
+using testing::RecordingChecker;
+using testing::RedirectFiles;
+using testing::StopRun;
+using testing::fixturePath;
+
+using Timeline = std::vector<std::string>;
+
+std::string plotted(const SpotRecord& r) {
+    return "plot " + r.call + "|" + r.secondItem + "|" + r.time + "|" + std::to_string(r.snr);
+}
+
+// The record the previous pass left, so fields that keep their value show.
+SpotRecord previousRecord() { return {"P0", "p", "0000", 5}; }
+
+struct LogCase {
+    const char* fixture;  // nullptr: the log path names no file
+    const char* why;
+    Timeline timeline;    // plotted records and reports, in order
+    std::size_t reportLimit = 0;  // stop the run after this many reports
+};
+
+const Timeline kExample{"plot Q7GGG|x|0915|-12", "plot Q1AAA|x|1042|3", "plot Q8HHH|x|2230|-7"};
+
+const LogCase kLogCases[] = {
+    {"log_example.txt", "worked example, CR LF lines", kExample},
+    {"log_one_line.txt", "everything on one line", kExample},
+    {"log_no_last_end.txt", "no line end after the last record", kExample},
+    {"log_empty_last_line.txt", "an empty last line gives one extra record",
+     {"plot Q7GGG|x|0915|-12", "plot Q1AAA|x|1042|3", "plot Q8HHH|x|2230|-7", "242:62", "plot ||2230|-7"}},
+    {"log_trailing_blanks.txt", "blanks after the last line end: call empty, the rest kept",
+     {"plot Q7GGG|x|0915|-12", "plot Q8HHH|x|2230|-7", "242:62", "plot |x|2230|-7"}},
+    {"log_cut_short.txt", "a record cut short by the writer",
+     {"plot Q7GGG|x|0915|-12", "242:62", "plot Q9JJJ|x|12|0"}},
+    {"log_header_only.txt", "header only: no record", {}},
+    {"log_short_header.txt", "three header items: 62 at the header, no record", {"240:62"}},
+    {"empty.txt", "empty log: 62 at the header, no record", {"240:62"}},
+    {"log_end_mark_first.txt", "a log that begins with byte 26", {"240:62"}},
+    {"log_three_items.txt", "a three-item line shifts every later record",
+     {"plot Q7GGG|x|0915|0", "plot x|1042|3|0", "242:62", "plot x|2230|-7|0"}},
+    {"log_snr_forms.txt", "SNR with a fraction, letters, behind a tab, out of range",
+     {"plot Q1|x|0100|-12", "plot Q2|x|0200|0", "plot Q3|x|0300|0", "plot Q4|x|0400|14", "242:6",
+      "plot Q5|x|0500|0", "plot Q6|x|0600|4"}},
+    {nullptr, "missing log: the loop goes on, reporting 241 and 242 every turn",
+     {"239:53", "240:52", "241:52", "242:52", "plot P0|p|0000|5", "241:52", "242:52", "plot P0|p|0000|5", "241:52"},
+     7},
+};
+
+class SpotLogs : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(SpotLogs, HandOnRecordsAndReportInOrder) {
+    const LogCase& c = GetParam();
+    SCOPED_TRACE(c.why);
+    RedirectFiles files;
+    ErrorState errors;
+    RecordingChecker checker(errors, c.reportLimit);
+    Timeline timeline;
+    checker.timeline = &timeline;
+    StepRunner steps(errors, checker);
+    ItemReader reader(errors, files);
+    SetupData setup;
+    setup.logPath = c.fixture ? fixturePath(c.fixture) : fixturePath("no-such-log.txt");
+    SpotLogHeader header;
+    SpotRecord record = previousRecord();
+
+    bool stopped = false;
+    try {
+        readSpotLog(steps, reader, setup, header, record, [&] { timeline.push_back(plotted(record)); });
+    } catch (const StopRun&) {
+        stopped = true;
+    }
+    EXPECT_EQ(stopped, c.reportLimit != 0);
+    EXPECT_EQ(timeline, c.timeline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, SpotLogs, ::testing::ValuesIn(kLogCases));
+
+TEST(SpotLog, HeaderIsReadAndTheChannelStaysOpenForTheMainLoop) {
+    RedirectFiles files;
+    ErrorState errors;
+    RecordingChecker checker(errors);
+    StepRunner steps(errors, checker);
+    ItemReader reader(errors, files);
+    SetupData setup;
+    setup.logPath = fixturePath("log_example.txt");
+    SpotLogHeader header;
+    SpotRecord record;
+    readSpotLog(steps, reader, setup, header, record, [] {});
+    EXPECT_EQ(header.items, (std::array<std::string, 4>{"a", "b", "c", "d"}));
+    EXPECT_TRUE(reader.isOpen(1));
+    reader.close(1);
+
+    // A header cut short stops at its failing item; the later items keep
+    // the values of the previous pass.
+    setup.logPath = fixturePath("log_short_header.txt");
+    header.items = {"h1", "h2", "h3", "h4"};
+    readSpotLog(steps, reader, setup, header, record, [] {});
+    EXPECT_EQ(header.items, (std::array<std::string, 4>{"a", "b", "c", ""}));
+}
+
+TEST(SpotLog, EmptyLogPathFailsAtTheOpenAndLoops) {
+    RedirectFiles files;
+    ErrorState errors;
+    RecordingChecker checker(errors, 4);
+    StepRunner steps(errors, checker);
+    ItemReader reader(errors, files);
+    SetupData setup;  // first pass after a failed setup read: empty path
+    SpotLogHeader header;
+    SpotRecord record;
+    EXPECT_THROW(readSpotLog(steps, reader, setup, header, record, [] {}), StopRun);
+    EXPECT_EQ(checker.reports, (std::vector<testing::Report>{{239, 53}, {240, 52}, {241, 52}, {242, 52}}));
+}
+
+}  // namespace
+}  // namespace kestrel
