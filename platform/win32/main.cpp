@@ -21,5 +21,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     static Win32Shell shell;
     static Win32Process process;
     static Platform platform{clock, files, window, dialogs, menus, shell, process};
+    // Loading the display driver is the slow part of a window's first
+    // creation (seconds on a busy machine under Wine). Paying it here, before
+    // the control thread starts its one-second wait for the window, lets the
+    // window thread create the window well within that wait.
+    ReleaseDC(nullptr, GetDC(nullptr));
     kestrel::runProgram(platform);
 }

@@ -4,8 +4,8 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 e2e_start_program
-id=$(e2e_wait_window 30)
-e2e_wait_cream_surface "$id" 30
+id=$(e2e_wait_window 60)
+e2e_wait_cream_surface "$id" 60
 
 # Wine draws the caption itself (no window manager): the close box is the
 # right-most caption button, inside the frame border.

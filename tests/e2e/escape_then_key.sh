@@ -7,8 +7,8 @@ mask="$e2e_run_dir/row30-mask.txt"
 "${KESTREL_ROW30_MASK:?}" >"$mask" || fail "could not draw the expected row 30"
 
 e2e_start_program
-id=$(e2e_wait_window 30)
-e2e_wait_cream_surface "$id" 30
+id=$(e2e_wait_window 60)
+e2e_wait_cream_surface "$id" 60
 
 xdotool key Escape
 # The prompt appears within a pass (0.1 s) and a presentation (20 ms).

@@ -5,8 +5,8 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 e2e_start_program
-id=$(e2e_wait_window 30)
-e2e_wait_cream_surface "$id" 30
+id=$(e2e_wait_window 60)
+e2e_wait_cream_surface "$id" 60
 log "client area at ($CLIENT_X, $CLIENT_Y)"
 
 # The title is exact: the pattern search above is anchored, and here the
