@@ -7,7 +7,7 @@
 menu_start() {
     cp "$E2E_DIR/../../dist/Kestrel Help.txt" "$e2e_run_dir/program/"
     e2e_start_program
-    MENU_WINDOW=$(e2e_wait_window 60)
+    MENU_WINDOW=$(e2e_wait_window 30)
     e2e_wait_cream_surface "$MENU_WINDOW" 30
     e2e_window_geometry "$MENU_WINDOW"
     local shot="$e2e_run_dir/menu.ppm" places
