@@ -82,6 +82,8 @@ struct Across {
     int column;
 };
 
+void PrintTo(const Across& c, std::ostream* os) { *os << "time \"" << c.time << "\" column " << c.column; }
+
 class TimeToColumn : public SpotPlotterTest, public ::testing::WithParamInterface<Across> {};
 
 TEST_P(TimeToColumn, LandsOnItsColumn) {
@@ -103,12 +105,14 @@ INSTANTIATE_TEST_SUITE_P(Times, TimeToColumn,
                                            Across{"0001", 32},   // 0.4 rounds down
                                            Across{"0002", 33},   // 0.8 rounds up
                                            Across{"0003", 33}),  // 1.2
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 struct Up {
     std::int16_t snr;
     int row;
 };
+
+void PrintTo(const Up& c, std::ostream* os) { *os << "SNR " << c.snr << " row " << c.row; }
 
 class SnrToRow : public SpotPlotterTest, public ::testing::WithParamInterface<Up> {};
 
@@ -130,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Snrs, SnrToRow,
                                            Up{1, 209},     // 89.4
                                            Up{2, 202},     // 95.8
                                            Up{-2, 228}),   // 70.2
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(SpotPlotterTest, OffTheSurfaceDrawsNothingButPanelAndListStillChange) {
     for (std::int16_t snr : {std::int16_t{40}, std::int16_t{-50}, std::int16_t{32767}, std::int16_t{-32768}}) {

@@ -1,0 +1,176 @@
+// kestrel-render on small fixture folders: the picture must equal the
+// committed golden image pixel for pixel, and the reports on standard error
+// and the exit status must be those the folder calls for.
+//
+// A mismatch writes golden/<name>-actual.png beside the reference; with
+// KESTREL_UPDATE_GOLDEN=1 in the environment the reference is rewritten
+// instead (see README.md).
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/png/PngFile.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRenderDir = fs::path(KESTREL_SOURCE_DIR) / "tests" / "render";
+
+struct RenderCase {
+    const char* name;     // golden/<name>.png
+    const char* folder;   // fixtures/<folder>
+    int passes;           // 0: option left out
+    int exitStatus;
+    std::vector<std::string> firstReports;  // the first lines of standard error
+    std::size_t reportCount;
+};
+
+const std::string kEndOfLog = "Unhandled Error #62: Line:242 Input past end of file Continue?";
+
+const RenderCase kCases[] = {
+    {"worked_example", "worked_example", 0, 0, {}, 0},
+    {"worked_example", "worked_example", 3, 0, {}, 0},  // later passes draw the same picture
+    {"time_formats", "time_formats", 0, 0, {}, 0},
+    {"snr_off_chart", "snr_off_chart", 0, 0, {}, 0},
+    {"watched_twice", "watched_twice", 0, 0, {}, 0},
+    {"long_others", "long_others", 0, 0, {}, 0},
+    {"empty_last_line", "empty_last_line", 0, 1, {kEndOfLog}, 1},
+    // Every pass reports the same; two passes report twice.
+    {"empty_last_line", "empty_last_line", 2, 1, {kEndOfLog, kEndOfLog}, 2},
+    // The record loop never ends on a log that cannot be opened: the 51st
+    // report is answered No and the picture is taken as the program left it.
+    {"missing_log", "missing_log", 0, 1,
+     {"Unhandled Error #53: Line:239 File not found Continue?",
+      "Unhandled Error #52: Line:240 Bad file name or number Continue?",
+      "Unhandled Error #52: Line:241 Bad file name or number Continue?",
+      "Unhandled Error #52: Line:242 Bad file name or number Continue?",
+      "Unhandled Error #52: Line:241 Bad file name or number Continue?"},
+     51},
+};
+
+void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.folder << " --passes " << c.passes; }
+
+std::vector<std::string> readLines(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::map<std::string, std::uintmax_t> listing(const fs::path& folder) {
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = entry.file_size();
+    return files;
+}
+
+class RenderGolden : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderGolden, PictureReportsAndExitStatus) {
+    const RenderCase& c = GetParam();
+    const fs::path folder = kRenderDir / "fixtures" / c.folder;
+    const fs::path work = fs::path(::testing::TempDir()) / ("render-" + std::string(c.name) + "-" + std::to_string(c.passes));
+    fs::create_directories(work);
+    const fs::path out = work / "out.png";
+    const fs::path err = work / "stderr.txt";
+    fs::remove(out);
+    const auto before = listing(folder);
+
+    std::ostringstream command;
+    command << '"' << KESTREL_RENDER_EXE << '"';
+    if (c.passes) command << " --passes " << c.passes;
+    command << " \"" << folder.string() << "\" \"" << out.string() << "\" 2>\"" << err.string() << '"';
+    const int raw = std::system(command.str().c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << command.str();
+    EXPECT_EQ(WEXITSTATUS(raw), c.exitStatus);
+
+    const std::vector<std::string> reports = readLines(err);
+    EXPECT_EQ(reports.size(), c.reportCount);
+    for (std::size_t i = 0; i < c.firstReports.size() && i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i], c.firstReports[i]) << "report " << i + 1;
+    }
+    EXPECT_EQ(listing(folder), before) << "the folder must be left as it was";
+
+    png::RgbImage actual;
+    std::string error;
+    ASSERT_TRUE(png::readRgbPng(out.string(), actual, error)) << error;
+    ASSERT_EQ(actual.width, 640);
+    ASSERT_EQ(actual.height, 480);
+
+    const fs::path reference = kRenderDir / "golden" / (std::string(c.name) + ".png");
+    const fs::path mismatch = kRenderDir / "golden" / (std::string(c.name) + "-actual.png");
+    const char* update = std::getenv("KESTREL_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        fs::copy_file(out, reference, fs::copy_options::overwrite_existing);
+        return;
+    }
+    png::RgbImage expected;
+    ASSERT_TRUE(png::readRgbPng(reference.string(), expected, error)) << error << " (see tests/render/README.md)";
+    if (expected.rgb == actual.rgb) {
+        fs::remove(mismatch);
+        return;
+    }
+    fs::copy_file(out, mismatch, fs::copy_options::overwrite_existing);
+    std::size_t differing = 0, first = 0;
+    for (std::size_t i = 0; i < expected.rgb.size() && i < actual.rgb.size(); i += 3) {
+        if (expected.rgb[i] != actual.rgb[i] || expected.rgb[i + 1] != actual.rgb[i + 1] ||
+            expected.rgb[i + 2] != actual.rgb[i + 2]) {
+            if (differing++ == 0) first = i / 3;
+        }
+    }
+    ADD_FAILURE() << differing << " pixels differ from " << reference << ", the first at (" << first % 640 << ", "
+                  << first / 640 << "); the picture is in " << mismatch;
+}
+
+struct BadCommand {
+    const char* arguments;
+    const char* why;
+};
+
+TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
+    const fs::path work = fs::path(::testing::TempDir()) / "render-command-line";
+    fs::create_directories(work);
+    const fs::path out = work / "out.png";
+    const std::string folder = (kRenderDir / "fixtures" / "worked_example").string();
+    const BadCommand cases[] = {
+        {"", "no operands"},
+        {"FOLDER", "no output file"},
+        {"FOLDER OUT OUT", "one operand too many"},
+        {"--passes 0 FOLDER OUT", "no pass to run"},
+        {"--passes x FOLDER OUT", "not a number"},
+        {"--passes 2x FOLDER OUT", "trailing letters"},
+        {"FOLDER OUT --passes", "option without its number"},
+        {"--frames 2 FOLDER OUT", "unknown option"},
+        {"FOLDER/heard.txt OUT", "a file, not a folder"},
+    };
+    for (const BadCommand& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove(out);
+        std::string arguments = c.arguments;
+        for (auto [word, value] : {std::pair<std::string, std::string>{"FOLDER", folder}, {"OUT", out.string()}}) {
+            for (std::size_t at; (at = arguments.find(word)) != std::string::npos;) arguments.replace(at, word.size(), value);
+        }
+        const std::string command = std::string("\"") + KESTREL_RENDER_EXE + "\" " + arguments + " 2>/dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RenderGolden, ::testing::ValuesIn(kCases), [](const auto& param) {
+    return std::string(param.param.name) + "_passes" + std::to_string(param.param.passes);
+});
+
+}  // namespace
+}  // namespace kestrel
