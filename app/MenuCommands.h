@@ -22,6 +22,7 @@
 
 #include "app/ErrorState.h"
 #include "app/StepRunner.h"
+#include "input/SetupFile.h"
 #include "platform/Platform.h"
 
 namespace kestrel {
@@ -75,7 +76,7 @@ private:
     platform::Shell& shell_;
 
     std::array<MenuCommand, 2> commands_{{
-        {"Edit setup file", "KestrelUS003.set", 0, 0, 0},
+        {"Edit setup file", kSetupFileName, 0, 0, 0},
         {"Help", kHelpFileName, 1, 0, 0},
     }};
     platform::MenuHandle menu_ = 0;

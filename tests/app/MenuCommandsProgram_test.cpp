@@ -4,6 +4,7 @@
 // program before the loop.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct CriticalCase {
     const char* message;
 };
 
+void PrintTo(const CriticalCase& c, std::ostream* os) { *os << "load result " << c.loadResult; }
+
 class CriticalRun : public ProgramRun, public ::testing::WithParamInterface<CriticalCase> {};
 
 TEST_P(CriticalRun, EndsBeforeTheLoopWithCodeZero) {
@@ -104,7 +107,10 @@ TEST_P(CriticalRun, EndsBeforeTheLoopWithCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(Load, CriticalRun,
                          ::testing::Values(CriticalCase{259, "Cannot find dynamic library file"},
-                                           CriticalCase{260, "Sub/Function does not exist in dynamic library"}));
+                                           CriticalCase{260, "Sub/Function does not exist in dynamic library"}),
+                         [](const ::testing::TestParamInfo<CriticalCase>& param) {
+                             return "Error" + std::to_string(param.param.loadResult);
+                         });
 
 }  // namespace
 }  // namespace kestrel

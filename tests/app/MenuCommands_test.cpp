@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -211,6 +212,8 @@ struct PollCase {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
+
 class PollTable : public MenuFixture, public ::testing::WithParamInterface<PollCase> {};
 
 TEST_P(PollTable, FiresOncePerHighlightTurningOn) {
@@ -259,6 +262,8 @@ struct RunCase {
     std::vector<FakeShell::Call> calls;
     std::optional<platform::ProcessHandle> waitedFor;  // waited and closed
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class RunTable : public MenuFixture, public ::testing::WithParamInterface<RunCase> {};
 
@@ -354,6 +359,8 @@ struct LoadCase {
     const char* message;  // nullptr: no box, the program goes on
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << "load result " << c.loadResult; }
+
 class LoadTable : public MenuFixture, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadTable, MissingMenuFunctionsEndTheProgram) {
@@ -380,7 +387,10 @@ TEST_P(LoadTable, MissingMenuFunctionsEndTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Load, LoadTable,
                          ::testing::Values(LoadCase{0, nullptr}, LoadCase{259, "Cannot find dynamic library file"},
-                                           LoadCase{260, "Sub/Function does not exist in dynamic library"}));
+                                           LoadCase{260, "Sub/Function does not exist in dynamic library"}),
+                         [](const ::testing::TestParamInfo<LoadCase>& param) {
+                             return "Result" + std::to_string(param.param.loadResult);
+                         });
 
 }  // namespace
 }  // namespace kestrel
