@@ -25,7 +25,7 @@ Program::Program(platform::Platform& platform, ProgramOptions options)
       options_(std::move(options)),
       stopWatcher_(words_, errors_, platform.window, platform.process,
                    [this](std::vector<std::uint8_t>& rgb) { return takePicture(rgb); },
-                   [this] { closeAllChannels(); }) {}
+                   [this] { reader_.closeAll(); }) {}
 
 void Program::run() {
     const std::string folder = programFolder(platform_.process.programPath());
@@ -47,7 +47,7 @@ void runProgram(platform::Platform& platform, const ProgramOptions& options) {
 
 void Program::runControlThread() {
     platform_.process.selectExtendedPrecision();
-    loadMenuFunctions();
+    menuCommands_.loadMenuFunctions(platform_.dialogs, platform_.process);
     zeroState();
 
     steps_.step(7, [&] { titleText_ = kTitleText; });
@@ -59,8 +59,8 @@ void Program::runControlThread() {
     // Time for the window thread to create the window and give it the title.
     steps_.step(65, [&] { delay(1.0); });
     steps_.step(66, [&] { windowHandle_ = platform_.window.findWindow(titleText_); });
-    createMenuBar();
-    setUpSurface();
+    menuCommands_.createMenuBar(steps_, windowHandle_);  // 69 to 106
+    chartFrame_.setUpSurface(steps_);                     // 108 to 111
     // The chart geometry constants are fixed in ChartFrame; their steps remain.
     steps_.checkpoint(112);
     steps_.checkpoint(113);
@@ -76,21 +76,24 @@ void Program::zeroState() {
     refreshCounter_ = 0;
     windowHandle_ = 0;
     keyText_.clear();
+    setup_ = SetupData{};
+    header_ = SpotLogHeader{};
+    record_ = SpotRecord{};
 }
 
 // ---------------------------------------------------------------- one pass
 
 void Program::runPass() {
     steps_.checkpoint(117);
-    pollMenuCommands();
+    menuCommands_.pollMenuCommands(steps_);  // 121 to 134
     steps_.checkpoint(139);
     steps_.step(142, [&] { ++refreshCounter_; });
 
     bool refresh = false;
     steps_.step(143, [&] { refresh = refreshCounter_ == 100; });
     if (refresh) {
-        readSetup();
-        drawFrameAndLegend();
+        kestrel::readSetup(steps_, reader_, setup_);      // 146 to 154
+        chartFrame_.drawFrameAndLegend(steps_, setup_);  // 156 to 229
     }
     steps_.checkpoint(234);
 
@@ -99,8 +102,10 @@ void Program::runPass() {
     steps_.step(236, [&] { refresh = refreshCounter_ == 100; });
     if (refresh) {
         steps_.step(237, [&] { refreshCounter_ = 0; });
-        beginPass();
-        readSpotLog();
+        steps_.step(238, [&] { spotPlotter_.beginPass(); });
+        // 239 to 277: each record is plotted straight after it is read.
+        kestrel::readSpotLog(steps_, reader_, setup_, header_, record_,
+                             [&] { spotPlotter_.plotSpot(steps_, record_, setup_); });
     }
 
     steps_.step(287, [&] { keyText_ = readKey(); });
@@ -108,7 +113,7 @@ void Program::runPass() {
         if (keyText_.size() == 1 && keyText_[0] == '\x1b') endProgram();
     });
     steps_.step(290, [&] { delay(0.1); });
-    closeChannel1();
+    steps_.step(291, [&] { reader_.close(1); });
 
     if (options_.afterPass) options_.afterPass(*this, refresh);
 }
@@ -125,8 +130,11 @@ void Program::delay(double seconds) { kestrel::delay(seconds, errors_, platform_
 std::string Program::readKey() { return kestrel::readKey(keys_, errors_); }
 
 void Program::endProgram() {
-    closeAllChannels();
-    showClosingPrompt();
+    reader_.closeAll();
+    surface_.setTextView(30, 30);
+    // The line break scrolls the one-row view: row 30 becomes background.
+    surface_.writeText("", true);
+    surface_.writeText("Press any key to continue", false);
     // Keys pressed before the prompt was shown do not count.
     while (!readKey().empty()) {
     }
@@ -139,30 +147,12 @@ void Program::endProgram() {
     park(words_, platform_.clock);
 }
 
-// ---------------------------------------------------------------- seams
+// ---------------------------------------------------------------- presentation
 
-void Program::loadMenuFunctions() {}
-
-void Program::createMenuBar() {}
-
-void Program::setUpSurface() {}
-
-void Program::pollMenuCommands() {}
-
-void Program::readSetup() {}
-
-void Program::drawFrameAndLegend() {}
-
-void Program::beginPass() { steps_.checkpoint(238); }
-
-void Program::readSpotLog() {}
-
-void Program::closeChannel1() { steps_.checkpoint(291); }
-
-void Program::closeAllChannels() {}
-
-void Program::showClosingPrompt() {}
-
-bool Program::takePicture(std::vector<std::uint8_t>&) { return false; }
+bool Program::takePicture(std::vector<std::uint8_t>& rgb) {
+    if (!surface_.modeSelected()) return false;
+    surface_.snapshot(rgb);
+    return true;
+}
 
 }  // namespace kestrel

@@ -21,9 +21,16 @@
 #include "app/ErrorState.h"
 #include "app/EventChecker.h"
 #include "app/KeyQueue.h"
+#include "app/MenuCommands.h"
 #include "app/StepRunner.h"
 #include "app/StopWatcher.h"
 #include "app/WindowInput.h"
+#include "display/ChartFrame.h"
+#include "display/DisplaySurface.h"
+#include "display/SpotPlotter.h"
+#include "input/ItemReader.h"
+#include "input/SetupFile.h"
+#include "input/SpotLog.h"
 #include "platform/Platform.h"
 
 namespace kestrel {
@@ -56,6 +63,9 @@ public:
     ErrorState& errors() { return errors_; }
     ControlWords& words() { return words_; }
     KeyQueue& keys() { return keys_; }
+    DisplaySurface& surface() { return surface_; }
+    const SetupData& setup() const { return setup_; }
+    const SpotRecord& record() const { return record_; }
     std::int32_t refreshCounter() const { return refreshCounter_; }
     platform::WindowHandle windowHandle() const { return windowHandle_; }
 
@@ -69,18 +79,6 @@ private:
     std::string readKey();
     [[noreturn]] void endProgram();
 
-    // Where the components of the other subsystems come in.
-    void loadMenuFunctions();       // before statement 7; critical errors 259, 260
-    void createMenuBar();           // statements 69 to 106
-    void setUpSurface();            // statements 108 to 111
-    void pollMenuCommands();        // statements 121 to 134
-    void readSetup();               // statements 146 to 154
-    void drawFrameAndLegend();      // statements 156 to 229
-    void beginPass();               // statement 238
-    void readSpotLog();             // statements 239 to 277, plotting each record
-    void closeChannel1();           // statement 291
-    void closeAllChannels();        // endProgram and the stop watcher
-    void showClosingPrompt();       // row 30 of the surface
     bool takePicture(std::vector<std::uint8_t>& rgb);
 
     platform::Platform& platform_;
@@ -92,6 +90,14 @@ private:
     WindowInput input_{words_, errors_, keys_};
     ControlEventChecker checker_{errors_, words_, platform_.clock, platform_.dialogs};
     StepRunner steps_{errors_, checker_};
+    DisplaySurface surface_{errors_, platform_.clock};
+    ItemReader reader_{errors_, platform_.files};
+    MenuCommands menuCommands_{errors_, platform_.menus, platform_.shell};
+    ChartFrame chartFrame_{surface_};
+    SpotPlotter spotPlotter_{surface_, errors_};
+    SetupData setup_;
+    SpotLogHeader header_;
+    SpotRecord record_;
     StopWatcher stopWatcher_;
 
     // The control thread's own state.

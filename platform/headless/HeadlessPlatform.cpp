@@ -1,22 +1,11 @@
 #include "platform/headless/HeadlessPlatform.h"
 
+#include "platform/headless/PosixFiles.h"
+
 namespace kestrel::platform {
 
-namespace {
-
-// Stands in until the POSIX file layer is in place: every open fails.
-class NoFiles final : public Files {
-public:
-    std::unique_ptr<File> openForReading(const std::string&, OpenFailure& why) override {
-        why = OpenFailure::Other;
-        return nullptr;
-    }
-};
-
-}  // namespace
-
 HeadlessPlatform::HeadlessPlatform()
-    : files_(std::make_unique<NoFiles>()),
+    : files_(std::make_unique<PosixFiles>()),
       platform_{clock_, *files_, window_, dialogs_, menus_, shell_, process_} {}
 
 HeadlessPlatform::~HeadlessPlatform() = default;

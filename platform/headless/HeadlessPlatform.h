@@ -48,11 +48,17 @@ public:
     void closeAt(std::int64_t atMs);
 
     VirtualClock& clock() { return clock_; }
+    const VirtualClock& clock() const { return clock_; }
     HeadlessWindow& window() { return window_; }
+    const HeadlessWindow& window() const { return window_; }
     HeadlessDialogs& dialogs() { return dialogs_; }
+    const HeadlessDialogs& dialogs() const { return dialogs_; }
     HeadlessMenus& menus() { return menus_; }
+    const HeadlessMenus& menus() const { return menus_; }
     HeadlessShell& shell() { return shell_; }
+    const HeadlessShell& shell() const { return shell_; }
     HeadlessProcess& process() { return process_; }
+    const HeadlessProcess& process() const { return process_; }
     Files& files() { return *files_; }
 
     // Why the last run was cut off, when it was.
