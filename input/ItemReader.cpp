@@ -222,6 +222,13 @@ ItemReader::Fetch ItemReader::refill(Channel& ch) {
 }
 
 ItemReader::Fetch ItemReader::fetch(Channel& ch, std::uint8_t& byte) {
+    // Once a read has met the end, the channel stays there until it is
+    // closed. Otherwise a record that the writer is still appending could
+    // have its first items cut short and its later ones taken from bytes
+    // appended meanwhile, which shifts every later record of the pass. The
+    // end test is true in this state anyway, so no loop misses anything; the
+    // next pass reads those bytes.
+    if (ch.endPassed) return Fetch::End;
     if (ch.position < ch.bufferStart || ch.position - ch.bufferStart >= ch.bufferLength) {
         // Out of buffered bytes: always ask the file again, since another
         // program may have appended since the last block was read.

@@ -20,7 +20,11 @@
 // The file is read in blocks, not byte by byte from the operating system,
 // but the end test still sees the file's size at the moment of the test, and
 // running out of buffered bytes always asks the file again (another program
-// may have appended meanwhile).
+// may have appended meanwhile). Once a read has met the end of the file,
+// though, the channel stays at its end until it is closed: the rest of a
+// record that the writer is still appending is then cut short (62) instead
+// of being read from later bytes out of step, and the next pass reads it
+// whole.
 //
 // Only the control thread uses a reader, except closeAll, which the stop
 // watcher calls once the control thread has parked.

@@ -1,6 +1,8 @@
 // A separate process appends to the spot log while a refresh pass reads it.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,19 +75,54 @@ public:
         if (toChild_ >= 0) ::close(toChild_);
         if (fromChild_ >= 0) ::close(fromChild_);
         toChild_ = fromChild_ = -1;
-        if (pid_ <= 0) return -1;
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        if (pid_ > 0) {
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            reap(status);
         }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exitStatus_;
+    }
+
+    bool running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) reap(status);
+        return pid_ > 0;
     }
 
 private:
+    void reap(int status) {
+        pid_ = -1;
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     pid_t pid_ = -1;
+    int exitStatus_ = -1;
     int toChild_ = -1;
     int fromChild_ = -1;
 };
+
+std::uint64_t fileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Waits until the log holds `records` records after its header, or the
+// writer is done.
+void waitForRecords(WriterProcess& writer, const std::string& log, std::size_t records) {
+    const std::uint64_t wanted = (records + 1) * testing::kWriterRecordSize;
+    while (fileSize(log) < wanted && writer.running()) ::sched_yield();
+}
+
+// Holds the reader back now and then until the writer is well ahead (or
+// done), so that the pass meets the growing end of the log many times
+// instead of overtaking a writer that has barely started.
+std::function<void(const SpotRecord&, std::size_t)> keepBehind(WriterProcess& writer, const std::string& log) {
+    return [&writer, log](const SpotRecord&, std::size_t n) {
+        if (n % 256 == 0) waitForRecords(writer, log, n + 128);
+    };
+}
 
 std::string plotted(const SpotRecord& r) {
     return r.call + "|" + r.secondItem + "|" + r.time + "|" + std::to_string(r.snr);
@@ -169,7 +206,8 @@ TEST(ConcurrentAppend, WholeRecordsAreEachReadOnceInOrder) {
     const std::string log = dir.file("log.txt", testing::writerHeader());
     LogReading reading(log);
     WriterProcess writer({"records", log, std::to_string(kRecords)}, false);
-    Pass during = reading.pass();
+    waitForRecords(writer, log, 128);
+    Pass during = reading.pass(keepBehind(writer, log));
     ASSERT_EQ(writer.finish(), 0);
 
     EXPECT_TRUE(during.reports.empty());
@@ -185,9 +223,10 @@ TEST(ConcurrentAppend, WholeRecordsAreEachReadOnceInOrder) {
 }
 
 // A writer that cuts records apart (a buffered writer flushing mid-line):
-// a pass may meet records cut short, which it reports as 62 at statement
-// 242 and takes as far as they go; the pass still ends, and the next pass
-// after the writer is done reads every record whole.
+// the pass ends at the first record it finds cut short, taken as far as it
+// goes (reported as 62 at statement 242 when an item is missing); every
+// record before it is whole, and the next pass after the writer is done
+// reads every record whole.
 TEST(ConcurrentAppend, RecordsWrittenInPiecesNeverBreakTheReader) {
     constexpr int kRecords = 20000;
     for (int seed : {1, 2, 3}) {
@@ -196,13 +235,18 @@ TEST(ConcurrentAppend, RecordsWrittenInPiecesNeverBreakTheReader) {
         const std::string log = dir.file("log.txt", testing::writerHeader());
         LogReading reading(log);
         WriterProcess writer({"bytes", log, std::to_string(kRecords), std::to_string(seed)}, false);
-        Pass during = reading.pass();
+        waitForRecords(writer, log, 128);
+    Pass during = reading.pass(keepBehind(writer, log));
         ASSERT_EQ(writer.finish(), 0);
-        for (const auto& report : during.reports) EXPECT_EQ(report, (testing::Report{242, 62}));
-        // Until the first record cut short, every record is whole.
-        const std::size_t whole = during.reports.empty() ? during.records.size() : 0;
-        for (std::size_t i = 0; i < whole; ++i) {
-            ASSERT_EQ(during.records[i], expectedRecord(static_cast<int>(i) + 1));
+        // Only the last record of the pass can be cut short: every earlier
+        // one is whole, and the only report possible is 62 for the last.
+        ASSERT_LE(during.reports.size(), 1u);
+        if (!during.reports.empty()) {
+            EXPECT_EQ(during.reports[0], (testing::Report{242, 62}));
+        }
+        ASSERT_FALSE(during.records.empty());
+        for (std::size_t i = 0; i + 1 < during.records.size(); ++i) {
+            ASSERT_EQ(during.records[i], expectedRecord(static_cast<int>(i) + 1)) << "record " << i + 1;
         }
 
         Pass after = reading.pass();

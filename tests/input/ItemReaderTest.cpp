@@ -384,14 +384,63 @@ TEST(ItemReaderGrowth, EndTestSeesBytesAppendedAfterTheOpen) {
     EXPECT_EQ(text, "b");
     EXPECT_TRUE(reader.atEnd(1));
 
-    // A read that ran out of buffered bytes asks the file again.
+    // Once a read has met the end, bytes appended later wait for the next
+    // opening: a record being written is cut short, not read out of step.
     f->content += "c,7";
+    EXPECT_TRUE(reader.atEnd(1));
     reader.readText(1, text);
-    EXPECT_EQ(text, "c");
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(errors.pendingError(), 62u);
+    errors.clearPending();
+    reader.close(1);
+    reader.open("log", 1);
+    for (const char* expected : {"a", "b", "c"}) {
+        reader.readText(1, text);
+        EXPECT_EQ(text, expected);
+    }
     std::int16_t n = 0;
     reader.readInteger16(1, n);
     EXPECT_EQ(n, 7);
     EXPECT_EQ(errors.pendingError(), 0u);
+}
+
+// Bytes appended while the reader is between two items of a record: as
+// long as no read has met the end, they are read (the buffer ran out and
+// the file is asked again).
+TEST(ItemReaderGrowth, BufferRunningOutAsksTheFileAgain) {
+    MemoryFiles files;
+    auto f = files.add("log", "Q1,x,");
+    ErrorState errors;
+    ItemReader reader(errors, files);
+    reader.open("log", 1);
+    std::string call, second, time;
+    reader.readText(1, call);
+    reader.readText(1, second);
+    f->content += "1042,3\r\n";
+    reader.readText(1, time);
+    std::int16_t snr = 0;
+    reader.readInteger16(1, snr);
+    EXPECT_EQ(time, "1042");
+    EXPECT_EQ(snr, 3);
+    EXPECT_EQ(errors.pendingError(), 0u);
+}
+
+// The writer is inside a record when the reader meets the end: the item is
+// taken as far as it goes, the next gives 62, even if the writer has gone
+// on meanwhile.
+TEST(ItemReaderGrowth, ARecordCutShortStaysCutShortWithinTheOpening) {
+    MemoryFiles files;
+    auto f = files.add("log", "Q9J");
+    ErrorState errors;
+    ItemReader reader(errors, files);
+    reader.open("log", 1);
+    std::string call, second = "old";
+    reader.readText(1, call);
+    EXPECT_EQ(call, "Q9J");
+    f->content += "JJ,x,1042,3\r\n";
+    reader.readText(1, second);
+    EXPECT_EQ(second, "");
+    EXPECT_EQ(errors.pendingError(), 62u);
 }
 
 TEST(ItemReaderGrowth, AnItemCutByTheEndIsTakenAsFarAsItGoes) {
