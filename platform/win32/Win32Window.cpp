@@ -57,7 +57,14 @@ WindowHandle Win32Window::findWindow(const std::string& title) {
 
 void Win32Window::present(const std::uint8_t* rgb, int width, int height) {
     if (width <= 0 || height <= 0) return;
-    {
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    // The chart changes about every ten seconds; repainting 50 times a
+    // second what is already on screen would only burn time.
+    const bool unchanged = width == lastWidth_ && height == lastHeight_ && std::memcmp(rgb, lastRgb_.data(), bytes) == 0;
+    if (!unchanged) {
+        lastRgb_.assign(rgb, rgb + bytes);
+        lastWidth_ = width;
+        lastHeight_ = height;
         std::lock_guard lock(mutex_);
         const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         bgrx_.resize(pixels * 4);
@@ -73,7 +80,9 @@ void Win32Window::present(const std::uint8_t* rgb, int width, int height) {
     }
     HWND hwnd = hwnd_.load();
     if (!hwnd) return;
-    InvalidateRect(hwnd, nullptr, FALSE);
+    // The first picture after the window exists is painted even when it
+    // did not change: it may have arrived before the window was there.
+    if (!unchanged || !paintedOnce_.exchange(true)) InvalidateRect(hwnd, nullptr, FALSE);
     // The menu bar arrives from the control thread without telling us, so
     // every picture leads to a size check; one check in flight is enough.
     if (!fitPosted_.exchange(true)) {

@@ -10,8 +10,8 @@
 // asks for an exit; the window is never destroyed by us, the process ends
 // under it.
 //
-// present() is called from the stop watcher: it copies the picture under a
-// lock and invalidates the window; WM_PAINT draws it one window pixel per
+// present() is called from the stop watcher (one thread): it copies a
+// changed picture under a lock and invalidates the window; WM_PAINT draws it one window pixel per
 // picture pixel from the top-left corner, never scaled. The window keeps
 // its client area at the picture's size, growing by the menu bar's height
 // once the control thread attaches a menu bar, so the whole picture stays
@@ -66,6 +66,12 @@ private:
     bool fitted_ = false;
 
     std::atomic<bool> fitPosted_{false};
+    std::atomic<bool> paintedOnce_{false};
+
+    // The caller's thread only (the stop watcher): the last picture given.
+    std::vector<std::uint8_t> lastRgb_;
+    int lastWidth_ = 0;
+    int lastHeight_ = 0;
 };
 
 }  // namespace kestrel::platform
