@@ -28,7 +28,7 @@ void HeadlessProcess::selectExtendedPrecision() {
 void HeadlessProcess::startCompanion(std::function<void()> tick, std::uint32_t periodMs) {
     companionPeriodMs_ = periodMs;
     starts_.emplace_back("companion");
-    clock_.every(periodMs, std::move(tick));
+    clock_.every(companionOverrideMs_ != 0 ? companionOverrideMs_ : periodMs, std::move(tick));
 }
 
 void HeadlessProcess::startControlThread(std::function<void()> body) {

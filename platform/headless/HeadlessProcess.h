@@ -36,6 +36,10 @@ public:
     [[noreturn]] void exitProcess(std::uint32_t code) override;
 
     void setProgramPath(std::string path) { programPath_ = std::move(path); }
+    // Ticks the companion at this period instead of the one asked for (0:
+    // as asked). Each tick presents a whole picture, so a long run in
+    // virtual time is cheaper with fewer ticks.
+    void setCompanionPeriodMs(std::uint32_t periodMs) { companionOverrideMs_ = periodMs; }
     // When set, setCurrentDirectory really changes the current directory
     // (the render tool reads files relative to the program's folder).
     void applyDirectoryChanges(bool apply) { applyDirectory_ = apply; }
@@ -43,6 +47,7 @@ public:
     const std::vector<std::string>& directories() const { return directories_; }
     int precisionSelections() const { return precisionSelections_; }
     bool companionStarted() const { return companionPeriodMs_ != 0; }
+    // The period the program asked for.
     std::uint32_t companionPeriodMs() const { return companionPeriodMs_; }
     // The order in which the program started its parts: "control", "companion".
     const std::vector<std::string>& starts() const { return starts_; }
@@ -54,6 +59,7 @@ private:
     std::vector<std::string> directories_;
     int precisionSelections_ = 0;
     std::uint32_t companionPeriodMs_ = 0;
+    std::uint32_t companionOverrideMs_ = 0;
     std::function<void()> controlThread_;
     std::vector<std::string> starts_;
 };

@@ -47,6 +47,7 @@ TEST(ProgramStartUp, RunsInItsFolderWithTitleMenuAndSurface) {
 
     EXPECT_EQ(headless.process().directories(), std::vector<std::string>{testing::appFixture("station")});
     EXPECT_EQ(headless.process().starts(), (std::vector<std::string>{"control", "companion"}));
+    EXPECT_EQ(headless.process().companionPeriodMs(), 20u);
     EXPECT_EQ(headless.process().precisionSelections(), 1);
     EXPECT_EQ(headless.window().title(), "Kestrel V0.03 US Edition 13/07/15");
     // The menu bar went to the window found by the title.
@@ -100,15 +101,17 @@ TEST(ProgramStartUp, CriticalErrorsEndTheProgramBeforeAnythingElse) {
 
 TEST(ProgramLoop, RefreshesOnTheFirstPassThenEveryHundredth) {
     ProgramRun run;
+    // 25 s of virtual time: fewer pictures keep the run quick.
+    constexpr std::int64_t kTickMs = 500;
+    run.headless.process().setCompanionPeriodMs(kTickMs);
     ASSERT_EQ(run.run(250), 0u);
     EXPECT_EQ(refreshPasses(run), (std::vector<int>{1, 101, 201}));
-    ASSERT_EQ(run.passes.size(), 250u);
+    // The exit request waits for the next tick: a few more passes may run.
+    ASSERT_GE(run.passes.size(), 250u);
     // Ordinary passes idle at a tenth of a second each.
     EXPECT_EQ(run.passes[0].endMs, kFirstPassStartMs + kPassMs);
     EXPECT_EQ(run.passes[249].endMs, kFirstPassStartMs + 250 * kPassMs);
-    // The exit request at the end of pass 250 parks the control thread inside
-    // the wait of pass 251.
-    EXPECT_LE(run.endMs, run.passes[249].endMs + kStopLatencyMs);
+    EXPECT_LE(run.endMs, run.passes[249].endMs + 2 * kTickMs + 9 + 16);
 }
 
 TEST(ProgramLoop, RefreshPlotsTheLogOnTheSurface) {
