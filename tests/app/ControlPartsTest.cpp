@@ -18,6 +18,7 @@
 #include "app/KeyQueue.h"
 #include "app/Program.h"
 #include "app/RuntimeErrorReport.h"
+#include "app/StopWatcher.h"
 #include "app/WindowInput.h"
 #include "platform/headless/HeadlessPlatform.h"
 
@@ -383,6 +384,49 @@ TEST(Delay, DoesNothingWhileAnErrorIsPending) {
     delay(0.1, errors, clock, checker);
     EXPECT_EQ(errors.pendingError(), 62u);
     EXPECT_TRUE(clock.sleeps.empty());
+}
+
+// ---------------------------------------------------------------- stop watcher
+
+TEST(StopWatcher, PresentsUntilTheExitRequestThenEndsOnceParked) {
+    platform::HeadlessPlatform headless;
+    ControlWords words;
+    ErrorState errors;
+    bool modeSelected = false;
+    int closes = 0;
+    StopWatcher watcher(
+        words, errors, headless.window(), headless.process(),
+        [&](std::vector<std::uint8_t>& rgb) {
+            if (!modeSelected) return false;
+            rgb.assign(640u * 480u * 3u, 7);
+            return true;
+        },
+        [&] { ++closes; });
+    auto& window = headless.window();
+
+    watcher.tick();
+    EXPECT_EQ(window.presentCount(), 0u) << "nothing to show before the mode is selected";
+    modeSelected = true;
+    watcher.tick();
+    EXPECT_EQ(window.presentCount(), 1u);
+    EXPECT_EQ(window.pictureWidth(), 640);
+    EXPECT_EQ(window.pictureHeight(), 480);
+
+    words.requestExit();
+    watcher.tick();
+    EXPECT_TRUE(words.stopRequested());
+    EXPECT_TRUE(errors.eventFlagSet());
+    const auto presented = window.presentCount();
+
+    // Not parked yet: the watcher waits, shows nothing more and closes nothing.
+    watcher.tick();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(window.presentCount(), presented);
+
+    words.parked = true;
+    const auto code = headless.run([&](platform::Platform&) { watcher.tick(); });
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(closes, 1) << "channels closed before the end";
 }
 
 // ---------------------------------------------------------------- program folder
