@@ -2,7 +2,8 @@
 # Runs every test: installs what is missing, builds the Windows program
 # (win64 preset) and the Linux tests (linux preset), runs the unit tests and
 # the end-to-end tests of kestrel.exe under Wine on Xvfb, then the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
+# targets for a short bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,3 +21,9 @@ ctest --preset linux -j "$jobs"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+# The fuzz targets (clang, libFuzzer, ASan and UBSan), each for a short
+# bounded time; tests/fuzz/README.md tells how to run them for longer.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
