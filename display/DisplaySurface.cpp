@@ -43,6 +43,14 @@ constexpr std::array<std::uint64_t, 256> makeRowMasks() {
 }
 constexpr std::array<std::uint64_t, 256> kRowMasks = makeRowMasks();
 
+// Codes that writeText acts on instead of drawing their glyph.
+constexpr std::array<bool, 256> makeControlCodes() {
+    std::array<bool, 256> control{};
+    for (int code : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) control[static_cast<std::size_t>(code)] = true;
+    return control;
+}
+constexpr std::array<bool, 256> kControlCodes = makeControlCodes();
+
 constexpr std::uint8_t lowNibble(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
 
 // Nearest integer of n / d (d > 0), halves away from zero.
@@ -64,9 +72,11 @@ DisplaySurface::DisplaySurface(ErrorState& errors, platform::Clock& clock)
 // ---------------------------------------------------------------- state
 
 void DisplaySurface::resetState() {
+    dropUnpaintedLocked();
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     palette_ = kStandardPalette;
-    cells_.fill(CellRecord{});
+    cells_.fill(0);
+    for (auto& version : rowVersions_) ++version;
     foreground_ = 15;
     background_ = 0;
     cursorRow_ = 1;
@@ -92,8 +102,10 @@ void DisplaySurface::clear() {
 }
 
 void DisplaySurface::clearLocked() {
+    dropUnpaintedLocked();
     std::fill(pixels_.begin(), pixels_.end(), background_);
-    cells_.fill(CellRecord{});
+    cells_.fill(0);
+    for (auto& version : rowVersions_) ++version;
     cursorRow_ = viewTop_;
     cursorColumn_ = 1;
 }
@@ -154,7 +166,8 @@ void DisplaySurface::setTextView(std::int32_t top, std::int32_t bottom) {
 
 void DisplaySurface::writeText(std::string_view text, bool endLine) {
     if (errors_.isPending()) return;
-    std::unique_lock lock(mutex_);
+    // No lock: glyphs are only recorded here; scrolling and clearing take it.
+    if (writeGlyphRun(text, endLine)) return;
 
     // A text that would run past column 80 starts on a fresh line, unless
     // it starts at column 1 anyway.
@@ -178,10 +191,8 @@ void DisplaySurface::writeText(std::string_view text, bool endLine) {
         endedWithWrap = false;
         switch (code) {
             case 7:
-                // The bell: a pause, with the surface free for the presentation.
-                lock.unlock();
+                // The bell: a pause.
                 clock_.sleepMs(kBellPauseMs);
-                lock.lock();
                 break;
             case 9: {
                 std::int32_t column = 0;
@@ -199,9 +210,11 @@ void DisplaySurface::writeText(std::string_view text, bool endLine) {
                 cursorRow_ = viewTop_;
                 cursorColumn_ = 1;
                 break;
-            case 12:
+            case 12: {
+                std::lock_guard lock(mutex_);
                 clearLocked();
                 break;
+            }
             case 28:
                 if (cursorRow_ < viewBottom_ || cursorColumn_ < kColumns) {
                     if (++cursorColumn_ > kColumns) {
@@ -233,6 +246,42 @@ void DisplaySurface::writeText(std::string_view text, bool endLine) {
     if (endLine && !endedWithWrap) lineBreak();
 }
 
+bool DisplaySurface::drawsGlyphsOnly(std::string_view text) {
+    for (char c : text) {
+        if (kControlCodes[static_cast<std::uint8_t>(c)]) return false;
+    }
+    return true;
+}
+
+bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine) {
+    // Only the usual text: glyphs alone, nothing owed, and room for all of
+    // it on the rest of the row. It then does exactly what writing glyph by
+    // glyph below does, in one sweep over the row's cell records.
+    if (text.empty() || endLine || lineBreakPending_ ||
+        static_cast<std::int64_t>(cursorColumn_) - 1 + static_cast<std::int64_t>(text.size()) > kColumns) {
+        return false;
+    }
+    if (!drawsGlyphsOnly(text)) return false;
+    const CellRecord colours = kKnownCell | (CellRecord{foreground_} << 8) | (CellRecord{background_} << 16);
+    const auto first = static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1));
+    bool changed = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const CellRecord wanted = colours | static_cast<std::uint8_t>(text[i]);
+        if (cells_[first + i] == wanted) continue;
+        cells_[first + i] = wanted;
+        unpainted_[first + i].store(wanted, std::memory_order_release);
+        changed = true;
+    }
+    if (changed) ++rowVersions_[static_cast<std::size_t>(cursorRow_ - 1)];
+    cursorColumn_ += static_cast<std::int32_t>(text.size());
+    if (cursorColumn_ > kColumns) {
+        // Ended in column 80: the line break is owed until the next text.
+        cursorColumn_ = kColumns;
+        lineBreakPending_ = true;
+    }
+    return true;
+}
+
 bool DisplaySurface::writeGlyph(std::uint8_t code, bool lastByte, bool endLine) {
     paintGlyph(code);
     if (++cursorColumn_ <= kColumns) return false;
@@ -247,20 +296,39 @@ bool DisplaySurface::writeGlyph(std::uint8_t code, bool lastByte, bool endLine) 
 }
 
 void DisplaySurface::paintGlyph(std::uint8_t code) {
-    CellRecord& cell = cells_[static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1))];
-    if (cell.valid && cell.glyph == code && cell.foreground == foreground_ && cell.background == background_) return;
+    const auto index = static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1));
+    const CellRecord wanted = kKnownCell | code | (CellRecord{foreground_} << 8) | (CellRecord{background_} << 16);
+    if (cells_[index] == wanted) return;
+    cells_[index] = wanted;
+    ++rowVersions_[static_cast<std::size_t>(cursorRow_ - 1)];
+    unpainted_[index].store(wanted, std::memory_order_release);
+}
 
-    const std::uint64_t fg = 0x0101010101010101ULL * foreground_;
-    const std::uint64_t bg = 0x0101010101010101ULL * background_;
-    std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(cursorRow_ - 1) * kTextRowBytes +
-                        static_cast<std::size_t>(cursorColumn_ - 1) * kCellWidth;
-    for (std::uint8_t bits : kVgaFont[code]) {
+void DisplaySurface::paintCellLocked(std::size_t index) const {
+    std::uint32_t word = unpainted_[index].load(std::memory_order_acquire);
+    if (word == 0) return;
+    const std::uint64_t fg = 0x0101010101010101ULL * ((word >> 8) & 0xFF);
+    const std::uint64_t bg = 0x0101010101010101ULL * ((word >> 16) & 0xFF);
+    const std::size_t row = index / kColumns;
+    const std::size_t column = index % kColumns;
+    std::uint8_t* pixel = pixels_.data() + row * kTextRowBytes + column * kCellWidth;
+    for (std::uint8_t bits : kVgaFont[word & 0xFF]) {
         const std::uint64_t mask = kRowMasks[bits];
         const std::uint64_t painted = (mask & fg) | (~mask & bg);
-        std::memcpy(row, &painted, sizeof painted);
-        row += kWidth;
+        std::memcpy(pixel, &painted, sizeof painted);
+        pixel += kWidth;
     }
-    cell = CellRecord{code, foreground_, background_, true};
+    // The control thread may have recorded another glyph meanwhile (it does
+    // so without the lock); that one stays to be painted.
+    unpainted_[index].compare_exchange_strong(word, 0, std::memory_order_acq_rel);
+}
+
+void DisplaySurface::paintAllLocked() const {
+    for (std::size_t i = 0; i < unpainted_.size(); ++i) paintCellLocked(i);
+}
+
+void DisplaySurface::dropUnpaintedLocked() {
+    for (auto& word : unpainted_) word.store(0, std::memory_order_relaxed);
 }
 
 void DisplaySurface::lineBreak() {
@@ -273,6 +341,8 @@ void DisplaySurface::lineBreak() {
 }
 
 void DisplaySurface::scrollView() {
+    std::lock_guard lock(mutex_);
+    paintAllLocked();
     const auto top = static_cast<std::size_t>(viewTop_ - 1);
     const auto bottom = static_cast<std::size_t>(viewBottom_ - 1);
     std::uint8_t* base = pixels_.data();
@@ -282,15 +352,19 @@ void DisplaySurface::scrollView() {
     // The cells' records move with their pixels.
     auto cellRow = [this](std::size_t row) { return cells_.begin() + static_cast<std::ptrdiff_t>(row * kColumns); };
     std::copy(cellRow(top + 1), cellRow(bottom + 1), cellRow(top));
-    std::fill(cellRow(bottom), cellRow(bottom + 1), CellRecord{});
+    std::fill(cellRow(bottom), cellRow(bottom + 1), CellRecord{0});
+    for (std::size_t row = top; row <= bottom; ++row) ++rowVersions_[row];
 }
 
 // ---------------------------------------------------------------- graphics
 
 void DisplaySurface::plot(int x, int y, std::uint8_t colour) {
     if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+    const auto cell = static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth);
+    paintCellLocked(cell);  // the glyph first, the pixel over it
     pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = colour;
-    cells_[static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth)].valid = false;
+    cells_[cell] = 0;
+    ++rowVersions_[static_cast<std::size_t>(y / kCellHeight)];
 }
 
 void DisplaySurface::setPixel(int x, int y, int colour) {
@@ -362,6 +436,7 @@ void DisplaySurface::fillLocked(int x1, int y1, int x2, int y2, std::uint8_t col
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), kHeight - 1);
     if (left > right || top > bottom) return;
+    paintAllLocked();  // a fill may cover a cell only in part
     for (int y = top; y <= bottom; ++y) {
         std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * kWidth;
         std::memset(row + left, colour, static_cast<std::size_t>(right - left + 1));
@@ -371,8 +446,9 @@ void DisplaySurface::fillLocked(int x1, int y1, int x2, int y2, std::uint8_t col
 
 void DisplaySurface::forgetCells(int x1, int y1, int x2, int y2) {
     for (int row = y1 / kCellHeight; row <= y2 / kCellHeight; ++row) {
+        ++rowVersions_[static_cast<std::size_t>(row)];
         for (int column = x1 / kCellWidth; column <= x2 / kCellWidth; ++column) {
-            cells_[static_cast<std::size_t>(row * kColumns + column)].valid = false;
+            cells_[static_cast<std::size_t>(row * kColumns + column)] = 0;
         }
     }
 }
@@ -383,11 +459,19 @@ void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
     const std::uint8_t c = lowNibble(colour);
     const double r = radius;
 
-    // Steps of a quarter circle, and the step angle.
-    const int steps = static_cast<int>((2.0 * std::numbers::pi * r) / 4.0 + 0.5);
-    const double angle = (std::numbers::pi / 2.0) / steps;
-    const double cosA = std::cos(angle);
-    const double sinA = std::sin(angle);
+    // Steps of a quarter circle, and the step angle; the small radii of the
+    // spot dots are worked out once.
+    CircleSteps computed{};
+    CircleSteps* known = radius < static_cast<int>(circleSteps_.size()) ? &circleSteps_[static_cast<std::size_t>(radius)] : &computed;
+    if (known->steps == 0) {
+        known->steps = static_cast<int>((2.0 * std::numbers::pi * r) / 4.0 + 0.5);
+        const double angle = (std::numbers::pi / 2.0) / known->steps;
+        known->cosA = std::cos(angle);
+        known->sinA = std::sin(angle);
+    }
+    const int steps = known->steps;
+    const double cosA = known->cosA;
+    const double sinA = known->sinA;
 
     struct Offset {
         int dx, dy;
@@ -429,6 +513,7 @@ void DisplaySurface::snapshot(std::vector<std::uint8_t>& rgb) const {
     std::array<std::array<std::uint8_t, 3>, 16> palette{};
     {
         std::lock_guard lock(mutex_);
+        paintAllLocked();
         std::memcpy(rgb.data(), pixels_.data(), kPixelCount);
         palette = palette_;
     }
@@ -445,6 +530,7 @@ void DisplaySurface::snapshot(std::vector<std::uint8_t>& rgb) const {
 std::uint8_t DisplaySurface::pixel(int x, int y) const {
     if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return 0;
     std::lock_guard lock(mutex_);
+    paintCellLocked(static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth));
     return pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
 }
 
@@ -456,6 +542,7 @@ std::array<std::uint8_t, 3> DisplaySurface::paletteEntry(int index) const {
 
 void DisplaySurface::copyIndexPlane(std::vector<std::uint8_t>& indices) const {
     std::lock_guard lock(mutex_);
+    paintAllLocked();
     indices = pixels_;
 }
 

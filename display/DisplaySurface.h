@@ -9,6 +9,14 @@
 // own thread; pixels and palette are reached under one mutex, taken once per
 // operation (never per pixel) and never held across the pause of code 7.
 //
+// Text is painted late: a write records in each cell the glyph and colours
+// it must show, and the cell's pixels are painted from that record when
+// anything next looks at them or draws over them (snapshot, pixel reads, a
+// pixel, line, box, circle or scroll touching the cell). A cell written over
+// twice before anyone looks (blanks, then the text) is painted once, and a
+// text write takes no lock unless it scrolls or clears. What any reader
+// sees is what painting at once would have shown.
+//
 // Every operation except snapshot() does nothing while an error is pending.
 // Out-of-range indices, rows and columns raise error 5; drawing off the
 // surface is clipped silently. A colour argument stores its low four bits.
@@ -41,6 +49,9 @@ public:
     void locate(std::int32_t row, std::int32_t column);
     void setTextView(std::int32_t top, std::int32_t bottom);
     void writeText(std::string_view text, bool endLine);
+    // True when writeText draws every byte of the text as its glyph: no
+    // bell, tab, line end, home, clear or cursor move among them.
+    static bool drawsGlyphsOnly(std::string_view text);
     void drawLine(int x1, int y1, int x2, int y2, int colour);
     void drawBox(int x1, int y1, int x2, int y2, int colour);
     void fillBox(int x1, int y1, int x2, int y2, int colour);
@@ -65,26 +76,36 @@ public:
     std::int32_t foreground() const { return foreground_; }
     std::int32_t viewTop() const { return viewTop_; }
     std::int32_t viewBottom() const { return viewBottom_; }
+    // Changes whenever anything may have changed what a cell of text row
+    // `row` (1..30) shows: a text, a pixel, line, fill, scroll or clear.
+    // Equal values mean the row shows the same as before (control thread).
+    std::uint32_t rowVersion(std::int32_t row) const { return rowVersions_[static_cast<std::size_t>(row - 1)]; }
 
 private:
     // What a text cell is known to show, so that writing the same glyph in
-    // the same colours again costs nothing. Any other drawing into the cell
-    // forgets it.
-    struct CellRecord {
-        std::uint8_t glyph = 0;
-        std::uint8_t foreground = 0;
-        std::uint8_t background = 0;
-        bool valid = false;
-    };
+    // the same colours again costs nothing: kKnownCell | glyph |
+    // foreground << 8 | background << 16, or 0 when unknown. Any other
+    // drawing into the cell forgets it. The same word, once the glyph is
+    // recorded, waits in unpainted_ until it is painted.
+    using CellRecord = std::uint32_t;
+    static constexpr CellRecord kKnownCell = 1u << 24;
 
-    // All below run with mutex_ held.
+    // All below up to paintGlyph run with mutex_ held.
     void resetState();
     void clearLocked();
     void plot(int x, int y, std::uint8_t colour);
     void lineLocked(int x1, int y1, int x2, int y2, std::uint8_t colour);
     void fillLocked(int x1, int y1, int x2, int y2, std::uint8_t colour);
     void forgetCells(int x1, int y1, int x2, int y2);
+    // Paints what a cell's record asks for, if it is not painted yet.
+    void paintCellLocked(std::size_t cell) const;
+    void paintAllLocked() const;
+    void dropUnpaintedLocked();
+    // Records the glyph at the cursor in the current colours (no lock).
     void paintGlyph(std::uint8_t code);
+    // A text of glyphs only that fits on the rest of the row, written in one
+    // sweep; false (nothing done) for any other text.
+    bool writeGlyphRun(std::string_view text, bool endLine);
     // Draws one glyph at the cursor and advances; true when it wrapped with
     // a line break.
     bool writeGlyph(std::uint8_t code, bool lastByte, bool endLine);
@@ -95,9 +116,20 @@ private:
     platform::Clock& clock_;
 
     mutable std::mutex mutex_;
-    std::vector<std::uint8_t> pixels_;               // guarded by mutex_
+    // Painting a late cell changes no visible state, so const readers do it.
+    mutable std::vector<std::uint8_t> pixels_;       // guarded by mutex_
     std::array<std::array<std::uint8_t, 3>, 16> palette_{};  // guarded by mutex_
+    // Control thread only.
     std::array<CellRecord, kColumns * kRows> cells_{};
+    std::array<std::uint32_t, kRows> rowVersions_{};
+    struct CircleSteps {
+        int steps = 0;  // 0: not worked out yet
+        double cosA = 0, sinA = 0;
+    };
+    std::array<CircleSteps, 16> circleSteps_{};
+    // Per cell, the record of a glyph written but not painted yet, or 0. Set by the control thread
+    // without the lock; painted and cleared by whoever holds it.
+    mutable std::array<std::atomic<std::uint32_t>, kColumns * kRows> unpainted_{};
 
     // Text state: control thread only.
     std::uint8_t foreground_ = 15;

@@ -1,5 +1,6 @@
 #include "display/SpotPlotter.h"
 
+#include <algorithm>
 #include <array>
 
 #include "display/ChartFrame.h"
@@ -29,10 +30,18 @@ constexpr Real kSnrOffset = 83;  // SNR 0 lies 83 pixels above the base line
 
 }  // namespace
 
-SpotPlotter::SpotPlotter(DisplaySurface& surface, ErrorState& errors)
-    : surface_(surface), errors_(errors), rowBlanks_(blankText(kOthersWidth)) {}
+SpotPlotter::SpotPlotter(DisplaySurface& surface, ErrorState& errors, OthersList::Search search)
+    : surface_(surface),
+      errors_(errors),
+      others_(search),
+      rewriteAlways_(search == OthersList::Search::Plain),
+      rowBlanks_(blankText(kOthersWidth)),
+      panelBlanks_(blankText(kPanelFieldWidth)) {}
 
-void SpotPlotter::beginPass() { others_.clear(); }
+void SpotPlotter::beginPass() {
+    others_.clear();
+    shown_.valid = false;
+}
 
 void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const SetupData& setup) {
     steps.step(243, [&] {
@@ -41,7 +50,7 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
     });
     steps.step(244, [&] {
         surface_.locate(kPanelRow, kPanelFieldColumn);
-        surface_.writeText(blankText(kPanelFieldWidth), false);
+        surface_.writeText(panelBlanks_, false);
     });
     // Six separate writes: each one is fitted to the rest of the row on its own.
     steps.step(245, [&] {
@@ -106,13 +115,15 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
     steps.step(266, [&] { surface_.setPixel(screenX, screenY, kTextColour); });
     // Searched anywhere in the list, so a call whose text already occurs
     // inside it (even as part of a longer entry) is not added again.
+    // The same answer as findText(list, call) == 0, without searching the
+    // whole list for every record (see OthersList).
     bool absent = false;
-    steps.step(267, [&] { absent = findText(others_, record.call) == 0; });
+    steps.step(267, [&] { absent = !others_.contains(record.call); });
     if (absent) {
         // The list joined with the call and a blank, appended in place: the
         // list only ever grows, and copying it per new call would cost a
         // long log dearly.
-        steps.step(268, [&] { others_.append(record.call).append(" "); });
+        steps.step(268, [&] { others_.appendEntry(record.call); });
     }
     showOthersList(steps);
 }
@@ -120,21 +131,57 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
 void SpotPlotter::showOthersList(StepRunner& steps) {
     // Rewritten for every record of another call, whether or not the list
     // grew. A part beyond the end of the list is empty and writes nothing.
+    //
+    // Once the list has passed 224 characters, or between two new calls,
+    // the rows would be written with exactly what they show already. Then
+    // only the cursor is put where the writes would leave it; the steps
+    // still run, so Pause and a stop request act at the same statements.
+    const std::string& list = others_.text();
+    const bool same = !rewriteAlways_ && rowsShowList();
     for (int i = 0; i < 4; ++i) {
         const int row = kOthersRows[i];
         steps.step(270 + 2 * i, [&] {
+            if (same) return;
             surface_.locate(row, kOthersColumn);
             surface_.writeText(rowBlanks_, false);
         });
         steps.step(271 + 2 * i, [&] {
+            if (same) {
+                if (i == 3) {
+                    const std::size_t shownOnRow = shown_.length > 168 ? shown_.length - 168 : 0;
+                    surface_.locate(row, kOthersColumn + static_cast<std::int32_t>(shownOnRow));
+                }
+                return;
+            }
             surface_.locate(row, kOthersColumn);
             if (i == 0) {
-                surface_.writeText(leftText(others_, kOthersWidth), false);
+                surface_.writeText(leftText(list, kOthersWidth), false);
             } else {
-                surface_.writeText(midText(others_, 1 + kOthersWidth * i, kOthersWidth), false);
+                surface_.writeText(midText(list, 1 + kOthersWidth * i, kOthersWidth), false);
             }
         });
     }
+
+    if (same) return;
+    // The writes above reach the rows only while the text view holds them,
+    // and stay inside them only while the list shows glyphs alone (a clear,
+    // line end or cursor move in it acts on the whole screen every time).
+    shown_.length = std::min<std::size_t>(list.size(), 4 * kOthersWidth);
+    shown_.valid = surface_.viewTop() <= kOthersRows.front() && surface_.viewBottom() >= kOthersRows.back() &&
+                   DisplaySurface::drawsGlyphsOnly(std::string_view(list).substr(0, shown_.length));
+    for (int i = 0; i < 4; ++i) shown_.rowVersions[static_cast<std::size_t>(i)] = surface_.rowVersion(kOthersRows[i]);
+    shown_.foreground = surface_.foreground();
+    shown_.viewTop = surface_.viewTop();
+    shown_.viewBottom = surface_.viewBottom();
+}
+
+bool SpotPlotter::rowsShowList() const {
+    if (!shown_.valid || shown_.length != std::min<std::size_t>(others_.text().size(), 4 * kOthersWidth)) return false;
+    for (int i = 0; i < 4; ++i) {
+        if (shown_.rowVersions[static_cast<std::size_t>(i)] != surface_.rowVersion(kOthersRows[i])) return false;
+    }
+    return shown_.foreground == surface_.foreground() && shown_.viewTop == surface_.viewTop() &&
+           shown_.viewBottom == surface_.viewBottom();
 }
 
 }  // namespace kestrel

@@ -23,12 +23,14 @@
 //   271/273/275/277 list part on rows 26..29
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "app/ErrorState.h"
 #include "app/StepRunner.h"
 #include "display/DisplaySurface.h"
+#include "display/OthersList.h"
 #include "input/SetupFile.h"
 #include "input/SpotLog.h"
 
@@ -36,7 +38,10 @@ namespace kestrel {
 
 class SpotPlotter {
 public:
-    SpotPlotter(DisplaySurface& surface, ErrorState& errors);
+    // OthersList::Search::Plain searches the list plainly for every record
+    // and rewrites rows 26 to 29 every time, for tests that compare.
+    SpotPlotter(DisplaySurface& surface, ErrorState& errors,
+                OthersList::Search search = OthersList::Search::Indexed);
 
     // Empties the others list; draws nothing. Statement 238 is the caller's.
     void beginPass();
@@ -45,15 +50,30 @@ public:
     void plotSpot(StepRunner& steps, const SpotRecord& record, const SetupData& setup);
 
     // Each entry is a call and one blank, in order of first appearance.
-    const std::string& othersList() const { return others_; }
+    const std::string& othersList() const { return others_.text(); }
 
 private:
+    // What rows 26 to 29 showed after they were last written, so that an
+    // unchanged list over untouched rows is not written again.
+    struct ShownList {
+        bool valid = false;
+        std::size_t length = 0;  // characters of the list shown, at most 224
+        std::array<std::uint32_t, 4> rowVersions{};
+        std::int32_t foreground = 0;
+        std::int32_t viewTop = 0;
+        std::int32_t viewBottom = 0;
+    };
+
     void showOthersList(StepRunner& steps);
+    bool rowsShowList() const;
 
     DisplaySurface& surface_;
     ErrorState& errors_;
-    std::string others_;
+    OthersList others_;
+    const bool rewriteAlways_;
+    ShownList shown_;
     const std::string rowBlanks_;
+    const std::string panelBlanks_;
 };
 
 }  // namespace kestrel

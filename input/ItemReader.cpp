@@ -8,8 +8,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
-
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kCr = 13;
@@ -105,6 +103,19 @@ bool numberValue(const NumberScan& scan, std::int16_t& value) {
     if (e >= 5) return false;
     if (e <= -2) return true;
 
+    // No digit below the point (the usual SNR): the value is a whole number
+    // below 10^5, which the conversion below would give exactly.
+    const auto count = static_cast<std::int64_t>(scan.digits.size());
+    if (count - 1 <= e) {
+        std::int64_t whole = 0;
+        for (char c : scan.digits) whole = whole * 10 + (c - '0');
+        for (std::int64_t k = count - 1; k < e; ++k) whole *= 10;
+        if (scan.negative) whole = -whole;
+        if (whole < -32768 || whole > 32767) return false;
+        value = static_cast<std::int16_t>(whole);
+        return true;
+    }
+
     std::string text;
     text.push_back(scan.digits[0]);
     if (scan.digits.size() > 1) {
@@ -125,7 +136,8 @@ bool numberValue(const NumberScan& scan, std::int16_t& value) {
 
 }  // namespace
 
-ItemReader::ItemReader(ErrorState& errors, platform::Files& files) : errors_(errors), files_(files) {}
+ItemReader::ItemReader(ErrorState& errors, platform::Files& files, std::size_t blockSize)
+    : errors_(errors), files_(files), blockSize_(blockSize < 1 ? 1 : blockSize) {}
 
 void ItemReader::open(const std::string& path, std::int32_t channel) {
     if (errors_.isPending()) return;
@@ -145,7 +157,7 @@ void ItemReader::open(const std::string& path, std::int32_t channel) {
     }
     Channel& ch = channels_[channel];
     ch.file = std::move(file);
-    ch.buffer.resize(kBlockSize);
+    ch.buffer.resize(blockSize_);
 
     // The first byte is read at once (with the first block): a failure is
     // reported now, and an end mark in front makes the file used up before
@@ -281,7 +293,8 @@ void ItemReader::readText(std::int32_t channel, std::string& target) {
         return;
     }
 
-    std::string text;
+    std::string& text = item_;
+    text.clear();
     if (b == kQuote) {
         for (;;) {
             f = fetch(ch, b);
@@ -299,6 +312,7 @@ void ItemReader::readText(std::int32_t channel, std::string& target) {
     } else {
         while (f == Fetch::Byte && b != kComma && !isLineEnd(b)) {
             text.push_back(static_cast<char>(b));
+            takeBufferedRun(ch, text);
             f = fetch(ch, b);
         }
         if (f == Fetch::Failure) return;
@@ -306,7 +320,19 @@ void ItemReader::readText(std::int32_t channel, std::string& target) {
         text.resize(keep == std::string::npos ? 0 : keep + 1);
         if (f == Fetch::Byte && isLineEnd(b) && !finishLineEnd(ch, b)) return;
     }
-    target = std::move(text);
+    target.assign(text);
+}
+
+void ItemReader::takeBufferedRun(Channel& ch, std::string& text) {
+    // What fetching byte by byte would do for each of these bytes: none of
+    // them ends the item, and none is the end mark.
+    if (ch.position < ch.bufferStart || ch.position - ch.bufferStart >= ch.bufferLength) return;
+    const std::uint8_t* first = ch.buffer.data() + (ch.position - ch.bufferStart);
+    const std::uint8_t* end = ch.buffer.data() + ch.bufferLength;
+    const std::uint8_t* stop = first;
+    while (stop != end && *stop != kComma && *stop != kCr && *stop != kLf && *stop != kEndMark) ++stop;
+    text.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(stop - first));
+    ch.position += static_cast<std::uint64_t>(stop - first);
 }
 
 bool ItemReader::consumeRestOfNumber(Channel& ch, Fetch f, std::uint8_t b) {

@@ -43,7 +43,11 @@ namespace kestrel {
 
 class ItemReader {
 public:
-    ItemReader(ErrorState& errors, platform::Files& files);
+    static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+
+    // blockSize: bytes asked of the file at a time (1 reads byte by byte, as
+    // tests that compare with the buffered reader do).
+    ItemReader(ErrorState& errors, platform::Files& files, std::size_t blockSize = kDefaultBlockSize);
 
     // 52: channel below 1; 55: channel already open; 76/70/68/53 by why the
     // operating system refused the file; 70/75 when the first byte cannot be
@@ -85,6 +89,10 @@ private:
     Channel* channelForRead(std::int32_t channel);
     Fetch fetch(Channel& ch, std::uint8_t& byte);
     Fetch refill(Channel& ch);
+    // Appends the buffered bytes from the position up to the first comma,
+    // CR, LF or end mark, and moves the position past them: the inside of an
+    // unquoted text item without a fetch per byte.
+    void takeBufferedRun(Channel& ch, std::string& text);
     void putBack(Channel& ch) { --ch.position; }
     // Finishes a line end begun by `first` (CR or LF). False on failure.
     bool finishLineEnd(Channel& ch, std::uint8_t first);
@@ -94,7 +102,9 @@ private:
 
     ErrorState& errors_;
     platform::Files& files_;
+    std::size_t blockSize_;
     std::map<std::int32_t, Channel> channels_;
+    std::string item_;  // the text item being read; its capacity is kept
 };
 
 }  // namespace kestrel

@@ -90,6 +90,14 @@ Text integerToText(std::int16_t value) {
 }
 
 Real textToNumber(std::string_view text, ErrorState& errors) {
+    // Digits alone (the hour and minute texts of every spot) are their own
+    // value, exactly what the scan below gives them.
+    if (!text.empty() && text.size() <= kAccumulatorDigits) {
+        std::uint64_t whole = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (i == text.size()) return static_cast<Real>(whole);
+    }
     // 0 nothing yet, 1 sign or integer digits, 2 after the point,
     // 3 after the exponent letter, 4 exponent sign or digits.
     int phase = 0;
@@ -170,6 +178,18 @@ Real textToNumber(std::string_view text, ErrorState& errors) {
 }
 
 std::int64_t roundToInteger(Real value) {
+    // Well inside the 64-bit range the nearest integer is found from the
+    // truncated value and the fraction, both exact in the extended format;
+    // nearbyint saves and restores the floating-point environment on every
+    // call, which the plot of every spot pays twice.
+    constexpr Real kExactLimit = 4611686018427387904.0L;   // 2^62
+    if (value > -kExactLimit && value < kExactLimit) {
+        std::int64_t whole = static_cast<std::int64_t>(value);  // toward zero
+        const Real fraction = value - static_cast<Real>(whole);
+        if (fraction > 0.5L || (fraction == 0.5L && (whole & 1) != 0)) ++whole;
+        else if (fraction < -0.5L || (fraction == -0.5L && (whole & 1) != 0)) --whole;
+        return whole;
+    }
     // nearbyint follows the rounding mode, which the control thread leaves at
     // round-to-nearest-even; it rounds exactly, whatever the x87 precision.
     const Real rounded = std::nearbyint(value);

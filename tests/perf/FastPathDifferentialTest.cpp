@@ -1,0 +1,234 @@
+// The refresh pass read through the buffered reader and plotted with the
+// indexed others list must give exactly what the plain pass gives: the item
+// reader fetching one byte per read from the file, and the others list
+// searched with findText for every record and written out every time.
+//
+// Random logs of two kinds, with fixed seeds: random bytes drawn mostly from
+// the bytes that mean something to the reader and the surface, and
+// well-formed records whose calls come from a tiny alphabet, so that calls
+// occur inside other entries and across an entry and its blank, the list
+// passes 224 characters, and spots land on the list's rows. Each log is read
+// in two passes over one surface; after each pass the picture (index
+// plane), the error reports with their statements, the list, the last
+// record and the text cursor must agree.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/ErrorState.h"
+#include "app/StepRunner.h"
+#include "display/ChartFrame.h"
+#include "display/DisplaySurface.h"
+#include "display/SpotPlotter.h"
+#include "input/ItemReader.h"
+#include "input/SetupFile.h"
+#include "input/SpotLog.h"
+#include "platform/headless/PosixFiles.h"
+#include "platform/headless/VirtualClock.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers every report Yes and keeps it: (statement, error).
+class ReportLog final : public EventChecker {
+public:
+    explicit ReportLog(ErrorState& errors) : errors_(errors) {}
+    void checkEvents(std::uint32_t statement) override {
+        errors_.clearEventFlag();
+        if (!errors_.isPending()) return;
+        reports.emplace_back(statement, errors_.pendingError());
+        errors_.clearPending();
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
+
+private:
+    ErrorState& errors_;
+};
+
+struct PassResult {
+    std::vector<std::uint8_t> picture;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
+    std::string othersList;
+    std::vector<std::string> records;  // every record handed to the plot, as one line
+    std::int32_t cursorRow = 0;
+    std::int32_t cursorColumn = 0;
+    bool lineBreakPending = false;
+};
+
+// One program's worth of state, read and plotted one way or the other.
+class PassRig {
+public:
+    PassRig(std::size_t blockSize, OthersList::Search search)
+        : reader_(errors_, files_, blockSize), plotter_(surface_, errors_, search) {
+        frame_.setUpSurface(steps_);
+    }
+
+    PassResult pass(const SetupData& setup) {
+        log_.reports.clear();
+        frame_.drawFrameAndLegend(steps_, setup);
+        steps_.step(238, [&] { plotter_.beginPass(); });
+        PassResult r;
+        readSpotLog(steps_, reader_, setup, header_, record_, [&] {
+            r.records.push_back(record_.call + '|' + record_.secondItem + '|' + record_.time + '|' +
+                                std::to_string(record_.snr));
+            plotter_.plotSpot(steps_, record_, setup);
+        });
+        steps_.step(291, [&] { reader_.close(1); });
+
+        surface_.copyIndexPlane(r.picture);
+        r.reports = log_.reports;
+        r.othersList = plotter_.othersList();
+        r.cursorRow = surface_.cursorRow();
+        r.cursorColumn = surface_.cursorColumn();
+        r.lineBreakPending = surface_.lineBreakPending();
+        return r;
+    }
+
+private:
+    platform::VirtualClock clock_;
+    platform::PosixFiles files_;
+    ErrorState errors_;
+    ReportLog log_{errors_};
+    StepRunner steps_{errors_, log_};
+    DisplaySurface surface_{errors_, clock_};
+    ItemReader reader_;
+    ChartFrame frame_{surface_};
+    SpotPlotter plotter_;
+    SpotLogHeader header_;
+    SpotRecord record_;
+};
+
+// Bytes with a role for the reader or the surface, and some plain ones.
+std::string randomBytes(std::mt19937& rng) {
+    static const std::string kMeaningful = ",,,\r\n\r\n\"  \t&H-.E0123456789QQ1AB";
+    const std::size_t length = rng() % 1500;
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto pick = rng() % 100;
+        if (pick < 70) {
+            out.push_back(kMeaningful[rng() % kMeaningful.size()]);
+        } else if (pick == 70 && rng() % 8 == 0) {
+            out.push_back('\x1A');  // the end mark, rarely: it ends the log
+        } else if (pick == 71) {
+            out.push_back("\x07\x0B\x0C\x1C\x1D\x1E\x1F"[rng() % 7]);  // codes the surface acts on
+        } else {
+            out.push_back(static_cast<char>(rng() % 256));
+        }
+    }
+    return out;
+}
+
+std::string randomCall(std::mt19937& rng) {
+    static const std::string kLetters = "QQ1AB ";
+    std::string call;
+    const std::size_t length = rng() % 9;  // empty calls too
+    for (std::size_t i = 0; i < length; ++i) call.push_back(kLetters[rng() % kLetters.size()]);
+    return call;
+}
+
+std::string randomRecords(std::mt19937& rng, const SetupData& setup) {
+    static const std::vector<std::string> kTimes{"0000", "1234", "12:34", "2359", "9:05", "1:5", "", "ab:cd", "5", "12:34:56"};
+    static const std::vector<std::string> kEnds{"\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", ","};
+    std::string out = "Call,Locator,Time,SNR\r\n";
+    const std::size_t records = rng() % 400;
+    for (std::size_t i = 0; i < records; ++i) {
+        const std::string call = rng() % 8 == 0 ? setup.watchedCalls[rng() % 6] : randomCall(rng);
+        std::string snr;
+        switch (rng() % 10) {
+            case 0: snr = std::to_string(-30 - static_cast<int>(rng() % 9)); break;  // on the list's rows
+            case 1: snr = "12.5"; break;
+            case 2: snr = "40000"; break;
+            case 3: snr = "abc"; break;
+            default: snr = std::to_string(static_cast<int>(rng() % 50) - 25); break;
+        }
+        out += call + ",FN42," + kTimes[rng() % kTimes.size()] + "," + snr;
+        if (rng() % 40 == 0) out.pop_back();                            // a shorter item
+        if (rng() % 60 == 0) out += ",extra";                           // shifts later records
+        out += kEnds[rng() % kEnds.size()];
+    }
+    if (rng() % 4 == 0) out += "\r\n";  // an empty last line
+    return out;
+}
+
+SetupData randomSetup(std::mt19937& rng, const std::string& logPath) {
+    SetupData setup;
+    setup.logPath = logPath;
+    for (std::string& call : setup.watchedCalls) call = randomCall(rng);
+    return setup;
+}
+
+void expectSame(const PassResult& fast, const PassResult& plain) {
+    EXPECT_EQ(fast.reports, plain.reports);
+    EXPECT_EQ(fast.othersList, plain.othersList);
+    EXPECT_EQ(fast.records, plain.records);
+    EXPECT_EQ(fast.cursorRow, plain.cursorRow);
+    EXPECT_EQ(fast.cursorColumn, plain.cursorColumn);
+    EXPECT_EQ(fast.lineBreakPending, plain.lineBreakPending);
+    ASSERT_EQ(fast.picture.size(), plain.picture.size());
+    std::size_t differing = 0;
+    std::size_t firstDiffering = 0;
+    for (std::size_t i = 0; i < fast.picture.size(); ++i) {
+        if (fast.picture[i] != plain.picture[i] && differing++ == 0) firstDiffering = i;
+    }
+    EXPECT_EQ(differing, 0u) << "pixels that differ, the first at x " << firstDiffering % 640 << ", y "
+                             << firstDiffering / 640;
+}
+
+struct Kind {
+    const char* name;
+    std::uint32_t firstSeed;
+    int logs;
+    bool wellFormed;
+};
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
+class FastPathDifferentialTest : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(FastPathDifferentialTest, SamePictureAndReportsAsThePlainPass) {
+    const Kind& kind = GetParam();
+    const fs::path dir = fs::temp_directory_path() / ("kestrel-differential-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string logPath = (dir / "spots.log").string();
+
+    for (int n = 0; n < kind.logs; ++n) {
+        const std::uint32_t seed = kind.firstSeed + static_cast<std::uint32_t>(n);
+        SCOPED_TRACE(std::string(kind.name) + " seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const SetupData setup = randomSetup(rng, logPath);
+        std::ofstream(logPath, std::ios::binary | std::ios::trunc)
+            << (kind.wellFormed ? randomRecords(rng, setup) : randomBytes(rng));
+
+        // Several logs on one pair of rigs, so that what a pass leaves behind
+        // (rows 26 to 29, the panel, the record) meets the next.
+        PassRig fast(ItemReader::kDefaultBlockSize, OthersList::Search::Indexed);
+        PassRig plain(1, OthersList::Search::Plain);
+        for (int p = 0; p < 2; ++p) {
+            SCOPED_TRACE("pass " + std::to_string(p + 1));
+            expectSame(fast.pass(setup), plain.pass(setup));
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomLogs, FastPathDifferentialTest,
+                         ::testing::Values(Kind{"random bytes", 1000, 150, false},
+                                           Kind{"well-formed records", 5000, 150, true}),
+                         [](const ::testing::TestParamInfo<Kind>& param) {
+                             return std::string(param.param.wellFormed ? "WellFormedRecords" : "RandomBytes");
+                         });
+
+}  // namespace
+}  // namespace kestrel
