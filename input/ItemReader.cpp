@@ -316,8 +316,9 @@ void ItemReader::readText(std::int32_t channel, std::string& target) {
             f = fetch(ch, b);
         }
         if (f == Fetch::Failure) return;
-        const auto keep = text.find_last_not_of(" \t");
-        text.resize(keep == std::string::npos ? 0 : keep + 1);
+        std::size_t keep = text.size();
+        while (keep > 0 && (text[keep - 1] == ' ' || text[keep - 1] == '\t')) --keep;
+        text.resize(keep);
         if (f == Fetch::Byte && isLineEnd(b) && !finishLineEnd(ch, b)) return;
     }
     target.assign(text);

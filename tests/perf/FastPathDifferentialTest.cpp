@@ -9,14 +9,19 @@
 // occur inside other entries and across an entry and its blank, the list
 // passes 224 characters, and spots land on the list's rows. Each log is read
 // in two passes over one surface; after each pass the picture (index
-// plane), the error reports with their statements, the list, the last
-// record and the text cursor must agree.
+// plane), the error reports with their statements, every record handed to
+// the plot, the list and the text cursor must agree.
+//
+// Also here: the rounding on the bits of the extended format against the
+// processor's own rounding.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <ostream>
 #include <random>
 #include <string>
@@ -34,6 +39,7 @@
 #include "input/SpotLog.h"
 #include "platform/headless/PosixFiles.h"
 #include "platform/headless/VirtualClock.h"
+#include "text/TextConversions.h"
 
 namespace kestrel {
 namespace {
@@ -229,6 +235,28 @@ INSTANTIATE_TEST_SUITE_P(RandomLogs, FastPathDifferentialTest,
                          [](const ::testing::TestParamInfo<Kind>& param) {
                              return std::string(param.param.wellFormed ? "WellFormedRecords" : "RandomBytes");
                          });
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// roundToInteger works on the bits of the extended format below 2^62; the
+// processor's own rounding (nearbyint, halves to even) must agree, for
+// random values of every magnitude and for exact halves.
+TEST(RoundToIntegerAgainstNearbyint, RandomValuesAndHalves) {
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 200000; ++i) {
+        const int scale = static_cast<int>(rng() % 130) - 66;  // 2^-66 .. 2^63
+        Real value = std::ldexp(static_cast<Real>(rng()) / 18446744073709551616.0L, scale);
+        if (i % 3 == 0) value = std::floor(value) + 0.5L;  // an exact half, where representable
+        if (rng() % 2 == 0) value = -value;
+        const Real reference = std::nearbyint(value);
+        if (!(reference > -9223372036854775808.0L && reference < 9223372036854775808.0L)) continue;
+        ASSERT_EQ(roundToInteger(value), static_cast<std::int64_t>(reference)) << std::hexfloat << value;
+    }
+}
 
 }  // namespace
 }  // namespace kestrel
