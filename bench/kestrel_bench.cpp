@@ -29,6 +29,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,9 +71,18 @@ const std::vector<Case>& cases() {
 struct PassTimes {
     double bestSeconds = 0;
     double medianSeconds = 0;
+    double bestCpuSeconds = 0;  // the control thread's processor time, same pass as best
     std::uint32_t reports = 0;
     std::uint32_t passes = 0;
 };
+
+// Processor time of this thread: on a shared machine it leaves out the time
+// other processes held the core.
+double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 bool prepareFolder(const fs::path& folder, const kestrel::bench::LogShape& shape) {
     std::error_code ec;
@@ -102,23 +112,29 @@ PassTimes measurePasses(const fs::path& folder, int repeat) {
                                                                  : kestrel::platform::Answer::Ok;
     });
 
-    std::vector<double> seconds;
+    std::vector<std::pair<double, double>> seconds;  // wall, processor
     Clock::time_point previousEnd = Clock::now();
+    double previousCpu = threadCpuSeconds();
     int refreshes = 0;
     kestrel::ProgramOptions options;
     options.afterPass = [&](kestrel::Program&, bool refreshPass) {
         const Clock::time_point now = Clock::now();
-        if (refreshPass && ++refreshes > 1) seconds.push_back(std::chrono::duration<double>(now - previousEnd).count());
+        const double cpu = threadCpuSeconds();
+        if (refreshPass && ++refreshes > 1) {
+            seconds.emplace_back(std::chrono::duration<double>(now - previousEnd).count(), cpu - previousCpu);
+        }
         if (refreshes == 1 + repeat) headless.process().exitProcess(0);
         previousEnd = Clock::now();
+        previousCpu = threadCpuSeconds();
     };
     kestrel::Program program(headless.platform(), options);
     headless.run([&](kestrel::platform::Platform&) { program.run(); });
 
     std::sort(seconds.begin(), seconds.end());
     if (!seconds.empty()) {
-        times.bestSeconds = seconds.front();
-        times.medianSeconds = seconds[seconds.size() / 2];
+        times.bestSeconds = seconds.front().first;
+        times.bestCpuSeconds = seconds.front().second;
+        times.medianSeconds = seconds[seconds.size() / 2].first;
     }
     times.passes = static_cast<std::uint32_t>(seconds.size());
     return times;
@@ -201,8 +217,8 @@ int main(int argc, char** argv) {
     }
     dir = fs::absolute(dir);
 
-    std::printf("%-9s %9s %10s %10s %12s %9s %9s %8s %8s %7s\n", "log", "records", "bytes", "pass s", "records/s",
-                "median s", "RSS MB", "+empty", "wc -l s", "ratio");
+    std::printf("%-9s %9s %10s %10s %12s %9s %8s %9s %8s %8s %7s\n", "log", "records", "bytes", "pass s", "records/s",
+                "median s", "cpu s", "RSS MB", "+empty", "wc -l s", "ratio");
     std::fflush(stdout);  // before any fork, or the children print it again
     long emptyRssKb = -1;
     for (const Case& c : cases()) {
@@ -229,10 +245,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(c.name, "empty") == 0) emptyRssKb = r.maxRssKb;
         const double wc = timeWcLines(log, std::max(repeat, 5));
-        std::printf("%-9s %9llu %10llu %10.4f %12.0f %9.4f %9.1f %8.1f %8.4f %7.1f%s\n", c.name,
+        std::printf("%-9s %9llu %10llu %10.4f %12.0f %9.4f %8.4f %9.1f %8.1f %8.4f %7.1f%s\n", c.name,
                     static_cast<unsigned long long>(c.shape.records), static_cast<unsigned long long>(bytes),
                     r.times.bestSeconds, static_cast<double>(c.shape.records) / r.times.bestSeconds,
-                    r.times.medianSeconds, static_cast<double>(r.maxRssKb) / 1024.0,
+                    r.times.medianSeconds, r.times.bestCpuSeconds, static_cast<double>(r.maxRssKb) / 1024.0,
                     emptyRssKb < 0 ? 0.0 : static_cast<double>(r.maxRssKb - emptyRssKb) / 1024.0, wc, r.times.bestSeconds / wc,
                     r.times.reports == 0 ? "" : "  (error reports!)");
         std::fflush(stdout);

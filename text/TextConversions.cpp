@@ -86,8 +86,11 @@ Real decimalToReal(bool negative, const std::string& digits, std::int64_t expone
 }  // namespace
 
 Text integerToText(std::int16_t value) {
-    const std::string digits = std::to_string(value);
-    return value < 0 ? digits : " " + digits;
+    // A blank in front, kept for zero and positive values.
+    char buffer[8] = {' '};
+    const auto [end, ec] = std::to_chars(buffer + 1, buffer + sizeof buffer, value);
+    (void)ec;   // seven characters hold any 16-bit value
+    return value < 0 ? Text(buffer + 1, end) : Text(buffer, end);
 }
 
 Real textToNumber(std::string_view text, ErrorState& errors) {
