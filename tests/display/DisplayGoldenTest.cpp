@@ -10,17 +10,11 @@
 namespace kestrel {
 namespace {
 
-using testing::FakeClock;
 using testing::matchesGolden;
 
-class GoldenTest : public ::testing::Test {
+class GoldenTest : public testing::SurfaceFixture {
 protected:
-    void SetUp() override { surface.selectMode(); }
     void TearDown() override { EXPECT_FALSE(errors.isPending()) << "error " << errors.pendingError(); }
-
-    ErrorState errors;
-    FakeClock clock;
-    DisplaySurface surface{errors, clock};
 };
 
 // All 256 glyphs, 16 to a row, each row in another foreground, over a strip

@@ -23,15 +23,8 @@ using Point = std::pair<int, int>;
 constexpr int kW = DisplaySurface::kWidth;
 constexpr int kH = DisplaySurface::kHeight;
 
-class SurfaceTest : public ::testing::Test {
+class SurfaceTest : public testing::SurfaceFixture {
 protected:
-    void SetUp() override { surface.selectMode(); }
-
-    std::vector<std::uint8_t> plane() const {
-        std::vector<std::uint8_t> p;
-        surface.copyIndexPlane(p);
-        return p;
-    }
     static std::vector<std::uint8_t> blankPlane() { return std::vector<std::uint8_t>(kW * kH, 0); }
     static void put(std::vector<std::uint8_t>& p, int x, int y, std::uint8_t c) {
         p[static_cast<std::size_t>(y * kW + x)] = c;
@@ -44,10 +37,6 @@ protected:
                 if (p[static_cast<std::size_t>(y * kW + x)] != 0) points.insert({x, y});
         return points;
     }
-
-    ErrorState errors;
-    FakeClock clock;
-    DisplaySurface surface{errors, clock};
 };
 
 // ---------------------------------------------------------------- mode and palette

@@ -22,15 +22,8 @@ using testing::sameIndexPlane;
 constexpr int kW = DisplaySurface::kWidth;
 constexpr int kH = DisplaySurface::kHeight;
 
-class TextTest : public ::testing::Test {
+class TextTest : public testing::SurfaceFixture {
 protected:
-    void SetUp() override { surface.selectMode(); }
-
-    std::vector<std::uint8_t> plane() const {
-        std::vector<std::uint8_t> p;
-        surface.copyIndexPlane(p);
-        return p;
-    }
     void expectCursor(int row, int column, bool pending = false) {
         EXPECT_EQ(surface.cursorRow(), row);
         EXPECT_EQ(surface.cursorColumn(), column);
@@ -42,10 +35,6 @@ protected:
         for (std::size_t i = 0; i < count; ++i) s.push_back(static_cast<char>('A' + i % 26));
         return s;
     }
-
-    ErrorState errors;
-    FakeClock clock;
-    DisplaySurface surface{errors, clock};
 };
 
 // ---------------------------------------------------------------- cells

@@ -1,5 +1,5 @@
 // Helpers for tests that draw on a DisplaySurface: a clock that records
-// sleeps instead of sleeping, probes of text cells, whole-frame comparison
+// sleeps instead of sleeping, a fixture holding a surface, probes of text cells, whole-frame comparison
 // of index planes, and golden images of snapshots.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ErrorState.h"
 #include "display/DisplaySurface.h"
 #include "platform/Platform.h"
 
@@ -28,6 +29,23 @@ public:
     std::int64_t now = 0;
     std::vector<std::uint32_t> sleeps;
     std::function<void()> onSleep;  // runs inside each sleep
+};
+
+// A surface in its mode, on a fake clock, for one test.
+class SurfaceFixture : public ::testing::Test {
+protected:
+    void SetUp() override { surface.selectMode(); }
+
+    // The surface's 640x480 index plane.
+    std::vector<std::uint8_t> plane() const {
+        std::vector<std::uint8_t> p;
+        surface.copyIndexPlane(p);
+        return p;
+    }
+
+    ErrorState errors;
+    FakeClock clock;
+    DisplaySurface surface{errors, clock};
 };
 
 // Expected index plane of a text cell: glyph `code` of the font in

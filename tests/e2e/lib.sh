@@ -91,20 +91,25 @@ e2e_start_program() {
     log "kestrel.exe started (pid $e2e_program_pid)"
 }
 
-# Prints the X window id of the program's window; waits up to $1 seconds.
-e2e_wait_window() {
-    local timeout=${1:-30} deadline=$((SECONDS + ${1:-30})) id
+# Prints the X window id of the first window whose title matches the
+# regular expression $1; waits up to $2 seconds, and no longer than the
+# program runs.
+e2e_wait_window_named() {
+    local pattern=$1 timeout=${2:-30} deadline=$((SECONDS + ${2:-30})) id
     while ((SECONDS < deadline)); do
-        id=$(xdotool search --name "$TITLE_PATTERN" 2>/dev/null | head -n1 || true)
+        id=$(xdotool search --name "$pattern" 2>/dev/null | head -n1 || true)
         if [[ -n $id ]]; then
             echo "$id"
             return 0
         fi
-        kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended before its window appeared"
+        kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended before a window titled like $pattern appeared"
         sleep 0.2
     done
-    fail "no window titled \"$TITLE\" within $timeout s"
+    fail "no window titled like $pattern within $timeout s"
 }
+
+# Prints the X window id of the program's window; waits up to $1 seconds.
+e2e_wait_window() { e2e_wait_window_named "$TITLE_PATTERN" "${1:-30}"; }
 
 # Sets WIN_X WIN_Y WIN_WIDTH WIN_HEIGHT for X window $1 (root coordinates).
 e2e_window_geometry() {

@@ -9,25 +9,10 @@ menu_items.py SHOT.ppm CLIENT_X CLIENT_Y
 """
 import sys
 
+sys.dont_write_bytecode = True  # no cache of pixels.py in the source tree
+from pixels import read_ppm  # noqa: E402
+
 BAND = 19  # height of a one-line menu bar under Wine's default font
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    pos += 1
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[pos:pos + width * height * 3]
-    return width, height, lambda x, y: pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]
 
 
 def main():

@@ -35,26 +35,12 @@ box_text() {
     fail "no message box number $n within 60 s"
 }
 
-# Waits for a window titled exactly $1 and prints its id.
-box_window() {
-    local deadline=$((SECONDS + 30)) id
-    while ((SECONDS < deadline)); do
-        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)
-        if [[ -n $id ]]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.2
-    done
-    fail "no box titled \"$1\" within 30 s"
-}
-
 count=${#expected[@]}
 for ((i = 1; i <= count; i++)); do
     IFS='|' read -r number text <<<"${expected[i - 1]}"
     got=$(box_text "$i")
     [[ $got == "$text" ]] || fail "box $i: text \"$got\", expected \"$text\""
-    id=$(box_window "Unhandled Error #$number")
+    id=$(e2e_wait_window_named "^Unhandled Error #$number\$" 30)
     log "box $i: #$number \"$got\""
     if ((i < count)); then
         answer=y

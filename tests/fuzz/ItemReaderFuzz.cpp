@@ -23,13 +23,14 @@
 
 #include "app/ErrorState.h"
 #include "input/ItemReader.h"
-#include "tests/fuzz/FuzzFiles.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/MemoryFiles.h"
 
 namespace {
 
 using kestrel::ErrorState;
 using kestrel::ItemReader;
-using kestrel::fuzz::FuzzFiles;
+using kestrel::testing::MemoryFiles;
 using kestrel::fuzz::InputBytes;
 
 [[noreturn]] void fail(const char* what, int op, std::uint32_t error) {
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t opCount = input.byte();
     const std::string ops = input.take(opCount);
 
-    FuzzFiles files;
+    MemoryFiles files;
     auto file = files.add("log", input.rest());
     files.refuse("nodir\\log", kestrel::platform::OpenFailure::PathNotFound);
     files.refuse("locked", kestrel::platform::OpenFailure::AccessDenied);

@@ -21,7 +21,8 @@
 
 #include "app/Program.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "tests/fuzz/FuzzFiles.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/MemoryFiles.h"
 
 namespace {
 
@@ -81,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string setup = input.take(setupLength);
     const std::string log = input.rest();
 
-    kestrel::fuzz::FuzzFiles files;
+    kestrel::testing::MemoryFiles files;
     if ((mode & 4) == 0) files.add(kestrel::kSetupFileName, setup);
-    auto logFile = std::make_shared<kestrel::fuzz::FuzzFileState>();
+    auto logFile = std::make_shared<kestrel::testing::MemoryFileState>();
     logFile->content = log;
     switch (mode & 3) {
         case 1:  // the log is missing: the report loop, left with No

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/ErrorState.h"
-#include "tests/fuzz/FuzzFiles.h"
+#include "tests/fuzz/FuzzInput.h"
 #include "text/TextConversions.h"
 
 namespace {

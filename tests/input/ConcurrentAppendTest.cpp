@@ -1,14 +1,13 @@
 // A separate process appends to the spot log while a refresh pass reads it.
 #include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +15,12 @@
 #include "platform/headless/PosixFiles.h"
 #include "tests/input/InputTestSupport.h"
 #include "tests/input/SpotLogWriterFormat.h"
-
-extern char** environ;
+#include "tests/support/WriterProcess.h"
 
 namespace kestrel {
 namespace {
 
+using testing::ChildProcess;
 using testing::RecordingChecker;
 using testing::ScratchDir;
 
@@ -30,26 +29,16 @@ using testing::ScratchDir;
 class WriterProcess {
 public:
     explicit WriterProcess(const std::vector<std::string>& args, bool lockstep) {
-        std::vector<char*> argv;
         std::vector<std::string> all{KESTREL_SPOT_LOG_WRITER};
         all.insert(all.end(), args.begin(), args.end());
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         int toChild[2] = {-1, -1};
         int fromChild[2] = {-1, -1};
         if (lockstep) {
             EXPECT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
             EXPECT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
-            posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-            posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
         }
-        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
-        if (rc != 0) pid_ = -1;
+        child_ = std::make_unique<ChildProcess>(std::move(all), toChild[0], fromChild[1]);
+        EXPECT_TRUE(child_->started()) << "cannot start " << KESTREL_SPOT_LOG_WRITER;
         if (lockstep) {
             ::close(toChild[0]);
             ::close(fromChild[1]);
@@ -71,34 +60,18 @@ public:
     }
 
     // Waits for the writer to end; its exit status (-1 when it did not exit).
+    // The pipes close first: their end of input is what ends a lockstep writer.
     int finish() {
         if (toChild_ >= 0) ::close(toChild_);
         if (fromChild_ >= 0) ::close(fromChild_);
         toChild_ = fromChild_ = -1;
-        if (pid_ > 0) {
-            int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
-            reap(status);
-        }
-        return exitStatus_;
+        return child_->finish();
     }
 
-    bool running() {
-        if (pid_ <= 0) return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) reap(status);
-        return pid_ > 0;
-    }
+    bool running() { return child_->running(); }
 
 private:
-    void reap(int status) {
-        pid_ = -1;
-        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    pid_t pid_ = -1;
-    int exitStatus_ = -1;
+    std::unique_ptr<ChildProcess> child_;
     int toChild_ = -1;
     int fromChild_ = -1;
 };

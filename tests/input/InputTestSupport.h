@@ -20,6 +20,7 @@
 #include "app/StepRunner.h"
 #include "platform/Platform.h"
 #include "platform/headless/PosixFiles.h"
+#include "tests/support/MemoryFiles.h"
 
 namespace kestrel::testing {
 
@@ -101,60 +102,6 @@ public:
 
 private:
     platform::PosixFiles posix_;
-};
-
-// An in-memory file: the test may grow it, make reads fail from an offset
-// on, and count the calls the reader makes.
-struct MemoryFileState {
-    std::string content;
-    std::uint64_t failFrom = UINT64_MAX;
-    platform::ReadFailure failure = platform::ReadFailure::Other;
-    int readCalls = 0;
-    int sizeCalls = 0;
-};
-
-class MemoryFile : public platform::File {
-public:
-    explicit MemoryFile(std::shared_ptr<MemoryFileState> state) : state_(std::move(state)) {}
-    platform::ReadFailure readAt(std::uint64_t offset, void* buffer, std::size_t count, std::size_t& got) override {
-        ++state_->readCalls;
-        got = 0;
-        // Bytes before failFrom come back; a read that starts there fails.
-        if (offset >= state_->failFrom) return state_->failure;
-        const std::uint64_t readable = std::min<std::uint64_t>(state_->content.size(), state_->failFrom);
-        if (offset >= readable) return platform::ReadFailure::None;
-        got = static_cast<std::size_t>(std::min<std::uint64_t>(count, readable - offset));
-        std::copy_n(state_->content.data() + offset, got, static_cast<char*>(buffer));
-        return platform::ReadFailure::None;
-    }
-    std::uint64_t currentSize() override {
-        ++state_->sizeCalls;
-        return state_->content.size();
-    }
-
-private:
-    std::shared_ptr<MemoryFileState> state_;
-};
-
-class MemoryFiles : public platform::Files {
-public:
-    std::map<std::string, std::shared_ptr<MemoryFileState>> files;
-    platform::OpenFailure refuseWith = platform::OpenFailure::Other;  // for names not in `files`
-    std::shared_ptr<MemoryFileState> add(const std::string& name, std::string content) {
-        auto state = std::make_shared<MemoryFileState>();
-        state->content = std::move(content);
-        files[name] = state;
-        return state;
-    }
-    std::unique_ptr<platform::File> openForReading(const std::string& path, platform::OpenFailure& why) override {
-        auto it = files.find(path);
-        if (it == files.end()) {
-            why = refuseWith;
-            return nullptr;
-        }
-        why = platform::OpenFailure::None;
-        return std::make_unique<MemoryFile>(it->second);
-    }
 };
 
 }  // namespace kestrel::testing

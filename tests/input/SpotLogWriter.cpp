@@ -18,18 +18,9 @@
 #include <string>
 
 #include "tests/input/SpotLogWriterFormat.h"
+#include "tests/support/WriterProcess.h"
 
 namespace {
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool readAll(int fd, void* data, std::size_t size) {
     auto* p = static_cast<char*>(data);
@@ -43,6 +34,8 @@ bool readAll(int fd, void* data, std::size_t size) {
 }
 
 }  // namespace
+
+using kestrel::testing::writeAll;
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;

@@ -10,9 +10,6 @@
 // text, or SNR 0), and the items after it keep the values of the record
 // read before. After the writer has finished, one more pass reads every
 // record whole.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,12 +24,12 @@
 #include "platform/headless/PosixFiles.h"
 #include "tests/input/InputTestSupport.h"
 #include "tests/robust/SoakRecord.h"
-
-extern char** environ;
+#include "tests/support/WriterProcess.h"
 
 namespace kestrel {
 namespace {
 
+using testing::ChildProcess;
 using testing::RecordingChecker;
 using testing::Report;
 using testing::ScratchDir;
@@ -94,40 +91,6 @@ bool isCutShort(const SpotRecord& got, long i, const SpotRecord& before, bool cu
     return false;
 }
 
-class WriterProcess {
-public:
-    WriterProcess(const std::string& log, int milliseconds, int seed) {
-        std::vector<std::string> args{KESTREL_SOAK_WRITER, log, std::to_string(milliseconds), std::to_string(seed)};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    }
-    ~WriterProcess() { finish(); }
-    WriterProcess(const WriterProcess&) = delete;
-    WriterProcess& operator=(const WriterProcess&) = delete;
-
-    bool started() const { return pid_ > 0 || status_ != -1; }
-    bool running() {
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) reap(status);
-        return pid_ > 0;
-    }
-    int finish() {
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) reap(status);
-        return status_;
-    }
-
-private:
-    void reap(int status) {
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    }
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
-
 struct Pass {
     std::vector<SpotRecord> records;
     std::vector<Report> reports;
@@ -171,7 +134,7 @@ TEST(Soak, PassesBackToBackWhileTheLogGrowsPlotEveryWholeRecordInOrder) {
     ScratchDir dir;
     const std::string log = dir.file("spots.log", testing::soakHeader());
     Reading reading(log);
-    WriterProcess writer(log, kWriterMilliseconds, 7);
+    ChildProcess writer({KESTREL_SOAK_WRITER, log, std::to_string(kWriterMilliseconds), "7"});
     ASSERT_TRUE(writer.started());
 
     SpotRecord last;  // the record the program holds between passes

@@ -19,20 +19,9 @@
 #include <string>
 
 #include "tests/robust/SoakRecord.h"
+#include "tests/support/WriterProcess.h"
 
 namespace {
-
-bool writeAll(int fd, const std::string& bytes) {
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void sleepMicroseconds(long us) {
     timespec ts{us / 1'000'000, (us % 1'000'000) * 1000};
@@ -41,6 +30,8 @@ void sleepMicroseconds(long us) {
 }
 
 }  // namespace
+
+using kestrel::testing::writeAll;
 
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
