@@ -168,7 +168,10 @@ void DisplaySurface::writeText(std::string_view text, bool endLine) {
     if (errors_.isPending()) return;
     // No lock: glyphs are only recorded here; scrolling and clearing take it.
     if (writeGlyphRun(text, endLine)) return;
+    writeTextByByte(text, endLine);
+}
 
+void DisplaySurface::writeTextByByte(std::string_view text, bool endLine) {
     // A text that would run past column 80 starts on a fresh line, unless
     // it starts at column 1 anyway.
     if (!lineBreakPending_ && cursorColumn_ != 1 &&
@@ -247,13 +250,28 @@ void DisplaySurface::writeText(std::string_view text, bool endLine) {
 }
 
 bool DisplaySurface::drawsGlyphsOnly(std::string_view text) {
-    for (char c : text) {
-        if (kControlCodes[static_cast<std::uint8_t>(c)]) return false;
+    // Every code writeText acts on lies below 32, so eight bytes at a time
+    // are tested for any byte below 32 (exact: a borrow only ever spreads
+    // upwards from a byte that is below 32 itself); only such a word needs
+    // the table.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (((word - kOnes * 32) & ~word & (kOnes * 0x80)) == 0) continue;
+        for (std::size_t k = i; k < i + 8; ++k) {
+            if (kControlCodes[static_cast<std::uint8_t>(text[k])]) return false;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (kControlCodes[static_cast<std::uint8_t>(text[i])]) return false;
     }
     return true;
 }
 
-bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine) {
+// Kept inline in writeText: the panel of every spot makes eight such writes.
+inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine) {
     // Only the usual text: glyphs alone, nothing owed, and room for all of
     // it on the rest of the row. It then does exactly what writing glyph by
     // glyph below does, in one sweep over the row's cell records.

@@ -106,6 +106,8 @@ private:
     // A text of glyphs only that fits on the rest of the row, written in one
     // sweep; false (nothing done) for any other text.
     bool writeGlyphRun(std::string_view text, bool endLine);
+    // Every other text, byte by byte.
+    void writeTextByByte(std::string_view text, bool endLine);
     // Draws one glyph at the cursor and advances; true when it wrapped with
     // a line break.
     bool writeGlyph(std::uint8_t code, bool lastByte, bool endLine);

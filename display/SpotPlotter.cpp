@@ -59,7 +59,11 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
         surface_.writeText(" ", false);
         surface_.writeText(record.time, false);
         surface_.writeText(" ", false);
-        surface_.writeText(joinText(integerToText(record.snr), " "), false);
+        // The SNR's text joined with a blank, built on the stack.
+        std::array<char, 8> snrText{};
+        const std::size_t length = writeIntegerText(record.snr, snrText.data());
+        snrText[length] = ' ';
+        surface_.writeText(std::string_view(snrText.data(), length + 1), false);
         surface_.writeText("dB", false);
     });
 
@@ -81,11 +85,12 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
 
     // The time is not parsed: whatever stands in its first and last two
     // characters is the hour and the minutes (12:34 and 1234 alike).
-    Text hourText;
-    Text minuteText;
+    // Views into the record's time, which stays as it is until the next read.
+    std::string_view hourText;
+    std::string_view minuteText;
     steps.step(255, [&] {
-        hourText = leftText(record.time, 2);
-        minuteText = rightText(record.time, 2);
+        hourText = leftPart(record.time, 2);
+        minuteText = rightPart(record.time, 2);
     });
 
     std::int32_t x = 0;

@@ -281,6 +281,8 @@ void ItemReader::readText(std::int32_t channel, std::string& target) {
     if (chp == nullptr) return;
     Channel& ch = *chp;
 
+    if (readTextBuffered(ch, target)) return;
+
     std::uint8_t b = 0;
     Fetch f;
     do {
@@ -324,6 +326,69 @@ void ItemReader::readText(std::int32_t channel, std::string& target) {
     target.assign(text);
 }
 
+std::uint64_t ItemReader::positionAfterSeparator(const Channel& ch, const std::uint8_t* stop) const {
+    const std::uint8_t* const base = ch.buffer.data();
+    const std::uint8_t* const end = base + ch.bufferLength;
+    const auto offsetOf = [&](const std::uint8_t* p) { return ch.bufferStart + static_cast<std::uint64_t>(p - base); };
+    if (*stop == kComma) return offsetOf(stop + 1);
+    // A line end: the byte after it decides whether it is a pair, and the
+    // byte after a pair is looked at too (finishLineEnd), so both must be
+    // buffered bytes other than the end mark.
+    const std::uint8_t* const next = stop + 1;
+    if (next == end || *next == kEndMark) return 0;
+    const bool pair = (*stop == kCr && *next == kLf) || (*stop == kLf && *next == kCr);
+    if (!pair) return offsetOf(next);
+    const std::uint8_t* const after = next + 1;
+    if (after == end || *after == kEndMark) return 0;
+    return offsetOf(after);
+}
+
+bool ItemReader::readTextBuffered(Channel& ch, std::string& target) {
+    if (ch.endPassed || ch.position < ch.bufferStart || ch.position - ch.bufferStart >= ch.bufferLength) return false;
+    const std::uint8_t* const end = ch.buffer.data() + ch.bufferLength;
+    const std::uint8_t* first = ch.buffer.data() + (ch.position - ch.bufferStart);
+    while (first != end && (*first == kSpace || *first == kTab)) ++first;
+    if (first == end || *first == kQuote) return false;
+    // Letters and digits lie above the comma, the highest byte that stops
+    // an item, so most bytes cost one comparison.
+    const std::uint8_t* stop = first;
+    while (stop != end && (*stop > kComma || (*stop != kComma && *stop != kCr && *stop != kLf && *stop != kEndMark))) {
+        ++stop;
+    }
+    if (stop == end || *stop == kEndMark) return false;
+    const std::uint64_t next = positionAfterSeparator(ch, stop);
+    if (next == 0) return false;
+    const std::uint8_t* last = stop;
+    while (last != first && (last[-1] == kSpace || last[-1] == kTab)) --last;
+    // clear and append: no overlap to allow for, unlike assign.
+    target.clear();
+    target.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first));
+    ch.position = next;
+    return true;
+}
+
+bool ItemReader::readInteger16Buffered(Channel& ch, std::int16_t& target) {
+    // Only an optional minus and one to four digits: no overflow is
+    // possible, and leading zeros change nothing.
+    if (ch.endPassed || ch.position < ch.bufferStart || ch.position - ch.bufferStart >= ch.bufferLength) return false;
+    const std::uint8_t* const end = ch.buffer.data() + ch.bufferLength;
+    const std::uint8_t* p = ch.buffer.data() + (ch.position - ch.bufferStart);
+    while (p != end && *p == kSpace) ++p;  // a tab is not skipped
+    if (p == end) return false;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    const std::uint8_t* const digits = p;
+    int value = 0;
+    while (p != end && isDecimalDigit(*p) && p - digits < 5) value = value * 10 + (*p++ - '0');
+    const auto count = p - digits;
+    if (count == 0 || count > 4 || p == end || (*p != kComma && !isLineEnd(*p))) return false;
+    const std::uint64_t next = positionAfterSeparator(ch, p);
+    if (next == 0) return false;
+    target = static_cast<std::int16_t>(negative ? -value : value);
+    ch.position = next;
+    return true;
+}
+
 void ItemReader::takeBufferedRun(Channel& ch, std::string& text) {
     // What fetching byte by byte would do for each of these bytes: none of
     // them ends the item, and none is the end mark.
@@ -363,6 +428,7 @@ void ItemReader::readInteger16(std::int32_t channel, std::int16_t& target) {
         return;
     }
     Channel& ch = *chp;
+    if (readInteger16Buffered(ch, target)) return;
 
     std::uint8_t b = 0;
     Fetch f;

@@ -93,6 +93,16 @@ private:
     // CR, LF or end mark, and moves the position past them: the inside of an
     // unquoted text item without a fetch per byte.
     void takeBufferedRun(Channel& ch, std::string& text);
+    // The usual item read straight from the buffer: all of it, its separator
+    // and the look-ahead of a line end lie in the buffered bytes, with no end
+    // mark among them. Then the result and the position are exactly what
+    // fetching byte by byte gives, and no error can arise. Otherwise nothing
+    // is changed and the caller takes the byte-by-byte path.
+    bool readTextBuffered(Channel& ch, std::string& target);
+    bool readInteger16Buffered(Channel& ch, std::int16_t& target);
+    // The position after a comma or line end at `stop` (buffered), or 0 when
+    // a byte it depends on lies beyond the buffer or is the end mark.
+    std::uint64_t positionAfterSeparator(const Channel& ch, const std::uint8_t* stop) const;
     void putBack(Channel& ch) { --ch.position; }
     // Finishes a line end begun by `first` (CR or LF). False on failure.
     bool finishLineEnd(Channel& ch, std::uint8_t first);

@@ -86,11 +86,18 @@ Real decimalToReal(bool negative, const std::string& digits, std::int64_t expone
 }  // namespace
 
 Text integerToText(std::int16_t value) {
-    // A blank in front, kept for zero and positive values.
-    char buffer[8] = {' '};
-    const auto [end, ec] = std::to_chars(buffer + 1, buffer + sizeof buffer, value);
-    (void)ec;   // seven characters hold any 16-bit value
-    return value < 0 ? Text(buffer + 1, end) : Text(buffer, end);
+    char buffer[7];
+    return Text(buffer, writeIntegerText(value, buffer));
+}
+
+std::size_t writeIntegerText(std::int16_t value, char* out) {
+    // A blank in front for zero and positive values, where a negative one
+    // has its minus.
+    char* digits = out;
+    if (value >= 0) *digits++ = ' ';
+    const auto [end, ec] = std::to_chars(digits, out + 7, value);
+    (void)ec;   // seven characters hold any 16-bit value with the blank
+    return static_cast<std::size_t>(end - out);
 }
 
 Real textToNumber(std::string_view text, ErrorState& errors) {
@@ -212,16 +219,20 @@ std::int64_t roundToInteger(Real value) {
     return static_cast<std::int64_t>(rounded);
 }
 
-Text leftText(std::string_view text, std::int32_t count) {
+Text leftText(std::string_view text, std::int32_t count) { return Text(leftPart(text, count)); }
+
+Text rightText(std::string_view text, std::int32_t count) { return Text(rightPart(text, count)); }
+
+std::string_view leftPart(std::string_view text, std::int32_t count) {
     if (count <= 0) return {};
-    return Text(text.substr(0, static_cast<std::size_t>(count)));
+    return text.substr(0, static_cast<std::size_t>(count));
 }
 
-Text rightText(std::string_view text, std::int32_t count) {
+std::string_view rightPart(std::string_view text, std::int32_t count) {
     if (count <= 0) return {};
     const auto n = static_cast<std::size_t>(count);
-    if (n >= text.size()) return Text(text);
-    return Text(text.substr(text.size() - n));
+    if (n >= text.size()) return text;
+    return text.substr(text.size() - n);
 }
 
 Text midText(std::string_view text, std::int32_t start) {
@@ -274,8 +285,6 @@ Text charText(std::int32_t code, ErrorState& errors) {
     }
     return Text(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
-
-bool textEquals(std::string_view a, std::string_view b) { return a == b; }
 
 Text joinText(std::string_view a, std::string_view b) {
     Text joined;

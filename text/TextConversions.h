@@ -31,6 +31,9 @@ using Real = long double;
 
 // Decimal digits with a leading blank for zero or positive, "-" for negative.
 Text integerToText(std::int16_t value);
+// The same characters, written to the front of `out` (room for 7) without
+// making a Text, for the plot of every spot; returns their count.
+std::size_t writeIntegerText(std::int16_t value, char* out);
 
 // Reads a number from the front of the text; what follows is ignored. Blanks
 // and tabs are skipped anywhere. &H and &O give hexadecimal and octal
@@ -44,6 +47,9 @@ std::int64_t roundToInteger(Real value);
 
 Text leftText(std::string_view text, std::int32_t count);
 Text rightText(std::string_view text, std::int32_t count);
+// The parts leftText and rightText copy, as views into `text`.
+std::string_view leftPart(std::string_view text, std::int32_t count);
+std::string_view rightPart(std::string_view text, std::int32_t count);
 // Positions in front of position 1 use up the count in the counted form.
 Text midText(std::string_view text, std::int32_t start);
 Text midText(std::string_view text, std::int32_t start, std::int32_t count);
@@ -54,7 +60,15 @@ std::int32_t findText(std::string_view text, std::string_view sought, std::int32
 
 Text blankText(std::int32_t count);
 Text charText(std::int32_t code, ErrorState& errors);
-bool textEquals(std::string_view a, std::string_view b);
+// Inline, and without a library compare for texts as short as calls: six of
+// these run for every spot, and most fail within the first few bytes.
+inline bool textEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
 Text joinText(std::string_view a, std::string_view b);
 
 }  // namespace kestrel

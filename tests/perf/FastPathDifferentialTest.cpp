@@ -156,6 +156,7 @@ std::string randomRecords(std::mt19937& rng, const SetupData& setup) {
             case 1: snr = "12.5"; break;
             case 2: snr = "40000"; break;
             case 3: snr = "abc"; break;
+            case 4: snr = std::vector<std::string>{" -07", "-0", "+3", "\t5", "-", "0012", " 9 "}[rng() % 7]; break;
             default: snr = std::to_string(static_cast<int>(rng() % 50) - 25); break;
         }
         out += call + ",FN42," + kTimes[rng() % kTimes.size()] + "," + snr;
@@ -164,6 +165,7 @@ std::string randomRecords(std::mt19937& rng, const SetupData& setup) {
         out += kEnds[rng() % kEnds.size()];
     }
     if (rng() % 4 == 0) out += "\r\n";  // an empty last line
+    if (rng() % 3 == 0) out += "\x1A" "Q1,FN42,1234,-5\r\n";  // the end mark right after a line end
     return out;
 }
 
@@ -196,6 +198,9 @@ struct Kind {
     std::uint32_t firstSeed;
     int logs;
     bool wellFormed;
+    // Of the fast reader: small blocks put block edges inside items,
+    // separators and line-end pairs.
+    std::size_t blockSize = ItemReader::kDefaultBlockSize;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
@@ -218,7 +223,7 @@ TEST_P(FastPathDifferentialTest, SamePictureAndReportsAsThePlainPass) {
 
         // Several logs on one pair of rigs, so that what a pass leaves behind
         // (rows 26 to 29, the panel, the record) meets the next.
-        PassRig fast(ItemReader::kDefaultBlockSize, OthersList::Search::Indexed);
+        PassRig fast(kind.blockSize, OthersList::Search::Indexed);
         PassRig plain(1, OthersList::Search::Plain);
         for (int p = 0; p < 2; ++p) {
             SCOPED_TRACE("pass " + std::to_string(p + 1));
@@ -231,9 +236,12 @@ TEST_P(FastPathDifferentialTest, SamePictureAndReportsAsThePlainPass) {
 
 INSTANTIATE_TEST_SUITE_P(RandomLogs, FastPathDifferentialTest,
                          ::testing::Values(Kind{"random bytes", 1000, 150, false},
-                                           Kind{"well-formed records", 5000, 150, true}),
+                                           Kind{"well-formed records", 5000, 150, true},
+                                           Kind{"well-formed records, 7-byte blocks", 9000, 60, true, 7},
+                                           Kind{"random bytes, 5-byte blocks", 12000, 60, false, 5}),
                          [](const ::testing::TestParamInfo<Kind>& param) {
-                             return std::string(param.param.wellFormed ? "WellFormedRecords" : "RandomBytes");
+                             return std::string(param.param.wellFormed ? "WellFormedRecords" : "RandomBytes") +
+                                    (param.param.blockSize == ItemReader::kDefaultBlockSize ? "" : "SmallBlocks");
                          });
 
 }  // namespace
