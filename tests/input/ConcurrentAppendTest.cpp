@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "input/SpotLog.h"
-#include "platform/headless/PosixFiles.h"
 #include "tests/input/InputTestSupport.h"
+#include "tests/input/SpotLogPasses.h"
 #include "tests/input/SpotLogWriterFormat.h"
 #include "tests/support/WriterProcess.h"
 
@@ -21,7 +21,6 @@ namespace kestrel {
 namespace {
 
 using testing::ChildProcess;
-using testing::RecordingChecker;
 using testing::ScratchDir;
 
 // The writer process. In lockstep mode each append waits until the writer
@@ -114,28 +113,19 @@ struct Pass {
 
 class LogReading {
 public:
-    explicit LogReading(std::string path) { setup_.logPath = std::move(path); }
+    explicit LogReading(std::string path) : passes_(std::move(path)) {}
 
     Pass pass(const std::function<void(const SpotRecord&, std::size_t)>& onRecord = {}) {
         Pass result;
-        RecordingChecker checker(errors_);
-        StepRunner steps(errors_, checker);
-        readSpotLog(steps, reader_, setup_, header_, record_, [&] {
-            result.records.push_back(plotted(record_));
-            if (onRecord) onRecord(record_, result.records.size());
+        result.reports = passes_.pass([&](const SpotRecord& r) {
+            result.records.push_back(plotted(r));
+            if (onRecord) onRecord(r, result.records.size());
         });
-        reader_.close(1);
-        result.reports = checker.reports;
         return result;
     }
 
 private:
-    ErrorState errors_;
-    platform::PosixFiles files_;
-    ItemReader reader_{errors_, files_};
-    SetupData setup_;
-    SpotLogHeader header_;
-    SpotRecord record_;
+    testing::SpotLogPasses passes_;
 };
 
 TEST(ConcurrentAppend, RecordsAppendedDuringAPassAreReadInTheSamePass) {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "input/SpotLog.h"
-#include "platform/headless/PosixFiles.h"
 #include "tests/input/InputTestSupport.h"
+#include "tests/input/SpotLogPasses.h"
 #include "tests/robust/SoakRecord.h"
 #include "tests/support/WriterProcess.h"
 
@@ -30,7 +30,6 @@ namespace kestrel {
 namespace {
 
 using testing::ChildProcess;
-using testing::RecordingChecker;
 using testing::Report;
 using testing::ScratchDir;
 
@@ -96,30 +95,19 @@ struct Pass {
     std::vector<Report> reports;
 };
 
-// The reading half of a refresh pass, as the main loop runs it: statements
-// 239 to 242 with every record handed on, then the close at 291. State
-// lives across passes as in the program.
+// The reading half of the program's refresh passes, one after another.
 class Reading {
 public:
-    explicit Reading(std::string log) { setup_.logPath = std::move(log); }
+    explicit Reading(std::string log) : passes_(std::move(log)) {}
 
     Pass pass() {
         Pass result;
-        RecordingChecker checker(errors_);
-        StepRunner steps(errors_, checker);
-        readSpotLog(steps, reader_, setup_, header_, record_, [&] { result.records.push_back(record_); });
-        reader_.close(1);
-        result.reports = checker.reports;
+        result.reports = passes_.pass([&](const SpotRecord& r) { result.records.push_back(r); });
         return result;
     }
 
 private:
-    ErrorState errors_;
-    platform::PosixFiles files_;
-    ItemReader reader_{errors_, files_};
-    SetupData setup_;
-    SpotLogHeader header_;
-    SpotRecord record_;
+    testing::SpotLogPasses passes_;
 };
 
 long recordsIn(const std::string& path) {
