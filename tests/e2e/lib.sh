@@ -71,6 +71,13 @@ e2e_begin() {
     export DISPLAY=":$number"
     log "Xvfb on $DISPLAY (pid $e2e_xvfb_pid)"
 
+    e2e_prepare_prefix
+}
+
+# Makes sure the test's Wine prefix exists, with no crash dialog and no
+# window-manager waits, and exports what Wine needs to use it.
+e2e_prepare_prefix() {
+    : "${E2E_BUILD:?}"
     export WINEPREFIX="$E2E_BUILD/wineprefix"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -79,6 +86,9 @@ e2e_begin() {
         "$WINE" wineboot -i >/dev/null 2>&1
         "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
         "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+        # A first program in a new prefix still finishes Wine's own set-up;
+        # let that happen here rather than inside a test's time limit.
+        "$WINE" cmd /c exit >/dev/null 2>&1 || true
         "$WINESERVER" -w
         touch "$WINEPREFIX/.kestrel-ready"
     fi
