@@ -23,12 +23,41 @@ constexpr int kOthersWidth = 56;  // 4 rows of 56: only the first 224 characters
 // Pixels per hour, and minutes per pixel.
 constexpr Real kHourScale = 24;
 constexpr Real kMinuteDivisor = 2.5L;
-// The scale is the double nearest to 6.4, widened: the plot must land where
-// the chart's labels say, which were laid out with that value.
-constexpr Real kSnrScale = static_cast<Real>(6.4);
-constexpr Real kSnrOffset = 83;  // SNR 0 lies 83 pixels above the base line
+constexpr std::int32_t kSnrOffset = 83;  // SNR 0 lies 83 pixels above the base line
+
+// One or two digits alone (the usual hour and minute texts): their value;
+// -1 for any other text.
+int oneOrTwoDigits(std::string_view text) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.size() == 1 && digit(text[0])) return text[0] - '0';
+    if (text.size() == 2 && digit(text[0]) && digit(text[1])) return (text[0] - '0') * 10 + (text[1] - '0');
+    return -1;
+}
+
+// Nearest integer of n / 5 for a whole n. Fifths are never halves, so there
+// is no tie to break.
+std::int32_t nearestFifth(std::int32_t n) { return n >= 0 ? (n + 2) / 5 : -((-n + 2) / 5); }
 
 }  // namespace
+
+// Both offsets are worked out in whole numbers where that gives the same
+// result as the extended-precision formula, which a spot's x87 arithmetic
+// (a division among it) would otherwise cost for every record. The exact
+// results are whole numbers plus a multiple of a fifth, at least a tenth
+// away from any half, while the formula's rounding errors stay below 1e-10
+// (the double nearest 6.4 included), so both round to the same integer.
+std::int32_t spotAcross(std::string_view hourText, std::string_view minuteText, ErrorState& errors) {
+    const int hour = oneOrTwoDigits(hourText);
+    const int minute = oneOrTwoDigits(minuteText);
+    if (hour >= 0 && minute >= 0) return hour * 24 + nearestFifth(2 * minute);
+    const Real across = textToNumber(hourText, errors) * kHourScale + textToNumber(minuteText, errors) / kMinuteDivisor;
+    return static_cast<std::int32_t>(roundToInteger(across));
+}
+
+// The formula's scale is the double nearest to 6.4, widened (the chart's
+// labels were laid out with that value); for these products it rounds the
+// same as 6.4 itself, i.e. 32 / 5.
+std::int32_t spotUp(std::int16_t snr) { return nearestFifth(32 * std::int32_t{snr}) + kSnrOffset; }
 
 SpotPlotter::SpotPlotter(DisplaySurface& surface, ErrorState& errors, OthersList::Search search)
     : surface_(surface),
@@ -95,14 +124,8 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
 
     std::int32_t x = 0;
     std::int32_t y = 0;
-    steps.step(257, [&] {
-        const Real across = textToNumber(hourText, errors_) * kHourScale + textToNumber(minuteText, errors_) / kMinuteDivisor;
-        x = static_cast<std::int32_t>(roundToInteger(across));
-    });
-    steps.step(259, [&] {
-        const Real up = static_cast<Real>(record.snr) * kSnrScale + kSnrOffset;
-        y = static_cast<std::int32_t>(roundToInteger(up));
-    });
+    steps.step(257, [&] { x = spotAcross(hourText, minuteText, errors_); });
+    steps.step(259, [&] { y = spotUp(record.snr); });
 
     bool isWatched = false;
     steps.step(260, [&] { isWatched = watched == 1; });

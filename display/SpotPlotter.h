@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/ErrorState.h"
 #include "app/StepRunner.h"
@@ -35,6 +36,14 @@
 #include "input/SpotLog.h"
 
 namespace kestrel {
+
+// How far right of the chart's origin a spot lies (statement 257): the
+// hour text times 24 plus the minute text divided by 2.5, rounded halves to
+// even. May raise 6 through textToNumber.
+std::int32_t spotAcross(std::string_view hourText, std::string_view minuteText, ErrorState& errors);
+// How far above the chart's base line a spot lies (statement 259): the SNR
+// times 6.4 plus 83, rounded halves to even.
+std::int32_t spotUp(std::int16_t snr);
 
 class SpotPlotter {
 public:
