@@ -42,6 +42,11 @@ public:
         if (errors_.eventFlagSet()) checker_.checkEvents(statement);
     }
 
+    // True when a step ending now would run the event check. A step whose
+    // only effect the next step overwrites may be folded into that one
+    // while this is false: nothing can look between the two.
+    bool checkDue() const { return errors_.eventFlagSet(); }
+
     ErrorState& errors() { return errors_; }
 
 private:

@@ -253,21 +253,24 @@ bool DisplaySurface::drawsGlyphsOnly(std::string_view text) {
     // Every code writeText acts on lies below 32, so eight bytes at a time
     // are tested for any byte below 32 (exact: a borrow only ever spreads
     // upwards from a byte that is below 32 itself); only such a word needs
-    // the table.
+    // the table. A text of eight bytes or more ends with a word that
+    // overlaps the one before; a shorter one goes byte by byte.
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        if (((word - kOnes * 32) & ~word & (kOnes * 0x80)) == 0) continue;
-        for (std::size_t k = i; k < i + 8; ++k) {
+    const auto glyphsOnly = [&](std::size_t at, std::size_t count) {
+        for (std::size_t k = at; k < at + count; ++k) {
             if (kControlCodes[static_cast<std::uint8_t>(text[k])]) return false;
         }
+        return true;
+    };
+    const std::size_t n = text.size();
+    if (n < 8) return glyphsOnly(0, n);
+    for (std::size_t i = 0;; i += 8) {
+        const std::size_t at = std::min(i, n - 8);
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (((word - kOnes * 32) & ~word & (kOnes * 0x80)) != 0 && !glyphsOnly(at, 8)) return false;
+        if (at == n - 8) return true;
     }
-    for (; i < text.size(); ++i) {
-        if (kControlCodes[static_cast<std::uint8_t>(text[i])]) return false;
-    }
-    return true;
 }
 
 // Kept inline in writeText: the panel of every spot makes eight such writes.
@@ -471,37 +474,14 @@ void DisplaySurface::forgetCells(int x1, int y1, int x2, int y2) {
     }
 }
 
-void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
-    if (errors_.isPending()) return;
-    if (radius < 1) return;  // no outline to step along
-    const std::uint8_t c = lowNibble(colour);
+template <class PlotOffset>
+void DisplaySurface::walkCircleQuarter(int radius, PlotOffset&& plotOffset) {
     const double r = radius;
+    const int steps = static_cast<int>((2.0 * std::numbers::pi * r) / 4.0 + 0.5);
+    const double angle = (std::numbers::pi / 2.0) / steps;
+    const double cosA = std::cos(angle);
+    const double sinA = std::sin(angle);
 
-    // Steps of a quarter circle, and the step angle; the small radii of the
-    // spot dots are worked out once.
-    CircleSteps computed{};
-    CircleSteps* known = radius < static_cast<int>(circleSteps_.size()) ? &circleSteps_[static_cast<std::size_t>(radius)] : &computed;
-    if (known->steps == 0) {
-        known->steps = static_cast<int>((2.0 * std::numbers::pi * r) / 4.0 + 0.5);
-        const double angle = (std::numbers::pi / 2.0) / known->steps;
-        known->cosA = std::cos(angle);
-        known->sinA = std::sin(angle);
-    }
-    const int steps = known->steps;
-    const double cosA = known->cosA;
-    const double sinA = known->sinA;
-
-    struct Offset {
-        int dx, dy;
-    };
-    auto plotOffset = [&](Offset o) {
-        plot(x + o.dx, y + o.dy, c);
-        plot(x - o.dx, y + o.dy, c);
-        plot(x - o.dx, y - o.dy, c);
-        plot(x + o.dx, y - o.dy, c);
-    };
-
-    std::lock_guard lock(mutex_);
     double px = 1.0, py = 0.0;
     Offset previous{}, plottedLast{};
     for (int k = 0; k <= steps; ++k) {
@@ -522,6 +502,39 @@ void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
         py = nextY;
     }
     plotOffset(previous);
+}
+
+void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
+    if (errors_.isPending()) return;
+    if (radius < 1) return;  // no outline to step along
+    const std::uint8_t c = lowNibble(colour);
+
+    auto plotMirrored = [&](Offset o) {
+        plot(x + o.dx, y + o.dy, c);
+        plot(x - o.dx, y + o.dy, c);
+        plot(x - o.dx, y - o.dy, c);
+        plot(x + o.dx, y - o.dy, c);
+    };
+    if (radius >= static_cast<int>(circleOutlines_.size())) {
+        std::lock_guard lock(mutex_);
+        walkCircleQuarter(radius, plotMirrored);
+        return;
+    }
+    // The small radii keep their outline: the quarter mirrored four ways,
+    // each pixel once (the four mirrors of an offset on an axis coincide).
+    // Every pixel takes the same colour, so the order does not matter.
+    std::vector<Offset>& outline = circleOutlines_[static_cast<std::size_t>(radius)];
+    if (outline.empty()) {
+        walkCircleQuarter(radius, [&](Offset o) {
+            for (const Offset m : {Offset{o.dx, o.dy}, Offset{-o.dx, o.dy}, Offset{-o.dx, -o.dy}, Offset{o.dx, -o.dy}}) {
+                const bool seen = std::any_of(outline.begin(), outline.end(),
+                                              [&](Offset p) { return p.dx == m.dx && p.dy == m.dy; });
+                if (!seen) outline.push_back(m);
+            }
+        });
+    }
+    std::lock_guard lock(mutex_);
+    for (const Offset o : outline) plot(x + o.dx, y + o.dy, c);
 }
 
 // ---------------------------------------------------------------- reading

@@ -124,11 +124,16 @@ private:
     // Control thread only.
     std::array<CellRecord, kColumns * kRows> cells_{};
     std::array<std::uint32_t, kRows> rowVersions_{};
-    struct CircleSteps {
-        int steps = 0;  // 0: not worked out yet
-        double cosA = 0, sinA = 0;
+    // Offsets from a circle's centre: the outline is walked over its first
+    // quarter, each offset mirrored into the other three. The outlines of
+    // the small radii (the spot dots) are worked out once.
+    struct Offset {
+        int dx, dy;
     };
-    std::array<CircleSteps, 16> circleSteps_{};
+    // Calls plotOffset for each offset of the quarter, in order.
+    template <class PlotOffset>
+    static void walkCircleQuarter(int radius, PlotOffset&& plotOffset);
+    std::array<std::vector<Offset>, 16> circleOutlines_{};
     // Per cell, the record of a glyph written but not painted yet, or 0. Set by the control thread
     // without the lock; painted and cleared by whoever holds it.
     mutable std::array<std::atomic<std::uint32_t>, kColumns * kRows> unpainted_{};

@@ -15,6 +15,7 @@ constexpr int kPanelLabelColumn = 35;
 constexpr int kPanelFieldColumn = 50;
 constexpr int kPanelFieldWidth = 22;  // columns 50..71; the text itself starts at 52
 constexpr int kPanelTextColumn = 52;
+constexpr std::string_view kPanelLabel = "Latest spot:";
 
 constexpr std::array<int, 4> kOthersRows{26, 27, 28, 29};
 constexpr int kOthersColumn = 19;
@@ -37,6 +38,53 @@ int oneOrTwoDigits(std::string_view text) {
 // Nearest integer of n / 5 for a whole n. Fifths are never halves, so there
 // is no tie to break.
 std::int32_t nearestFifth(std::int32_t n) { return n >= 0 ? (n + 2) / 5 : -((-n + 2) / 5); }
+
+// The latest-spot field from column 50 as statements 244 and 245 leave it
+// when the six parts of the text fit on the row together and draw glyphs
+// alone: two blanks, the text, and blanks up to column 71.
+class PanelLine {
+public:
+    // False, and nothing to write, for any other text.
+    bool compose(const SpotRecord& record) {
+        std::array<char, 8> snr{};
+        const std::size_t snrLength = writeIntegerText(record.snr, snr.data());
+        // call, blank, time, blank, SNR, blank, "dB"
+        const std::size_t textLength = record.call.size() + record.time.size() + snrLength + 5;
+        if (kPanelTextColumn - 1 + textLength > DisplaySurface::kColumns) return false;
+        char* out = bytes_.data();
+        const auto copy = [&](std::string_view part) {
+            for (const char c : part) *out++ = c;
+        };
+        *out++ = ' ';
+        *out++ = ' ';
+        copy(record.call);
+        *out++ = ' ';
+        copy(record.time);
+        // The two texts from the file, with the blanks between them, in one test.
+        if (!DisplaySurface::drawsGlyphsOnly(std::string_view(bytes_.data(), static_cast<std::size_t>(out - bytes_.data())))) {
+            return false;
+        }
+        *out++ = ' ';
+        for (std::size_t i = 0; i < snrLength; ++i) *out++ = snr[i];
+        *out++ = ' ';
+        *out++ = 'd';
+        *out++ = 'B';
+        textLength_ = static_cast<std::size_t>(out - bytes_.data());
+        length_ = std::max<std::size_t>(textLength_, kPanelFieldWidth);
+        while (out < bytes_.data() + length_) *out++ = ' ';
+        return true;
+    }
+    std::string_view text() const { return {bytes_.data(), length_}; }
+    // Where the text's last write leaves the cursor, when the blanks of the
+    // field run on past the text.
+    bool paddedPastText() const { return textLength_ < length_; }
+    std::int32_t columnAfterText() const { return kPanelFieldColumn + static_cast<std::int32_t>(textLength_); }
+
+private:
+    std::array<char, DisplaySurface::kColumns> bytes_;
+    std::size_t textLength_ = 0;  // the blanks before the text and the text
+    std::size_t length_ = 0;
+};
 
 }  // namespace
 
@@ -73,28 +121,7 @@ void SpotPlotter::beginPass() {
 }
 
 void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const SetupData& setup) {
-    steps.step(243, [&] {
-        surface_.locate(kPanelRow, kPanelLabelColumn);
-        surface_.writeText("Latest spot:", false);
-    });
-    steps.step(244, [&] {
-        surface_.locate(kPanelRow, kPanelFieldColumn);
-        surface_.writeText(panelBlanks_, false);
-    });
-    // Six separate writes: each one is fitted to the rest of the row on its own.
-    steps.step(245, [&] {
-        surface_.locate(kPanelRow, kPanelTextColumn);
-        surface_.writeText(record.call, false);
-        surface_.writeText(" ", false);
-        surface_.writeText(record.time, false);
-        surface_.writeText(" ", false);
-        // The SNR's text joined with a blank, built on the stack.
-        std::array<char, 8> snrText{};
-        const std::size_t length = writeIntegerText(record.snr, snrText.data());
-        snrText[length] = ' ';
-        surface_.writeText(std::string_view(snrText.data(), length + 1), false);
-        surface_.writeText("dB", false);
-    });
+    showPanel(steps, record);  // 243 to 245
 
     std::int32_t colour = 0;
     std::int32_t watched = 0;
@@ -156,6 +183,68 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
     showOthersList(steps);
 }
 
+void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
+    // The label is rewritten for every record, though it changes only when
+    // something else draws on row 22. While the row's version says nothing
+    // has since it was last written, its cells hold the label in the same
+    // colours, so the write would change nothing: only the cursor is put
+    // where it would leave it, through the same row check.
+    std::uint32_t labelVersion = 0;
+    bool labelWritten = false;
+    const std::int32_t labelForeground = surface_.foreground();
+    steps.step(243, [&] {
+        if (!rewriteAlways_ && label_.shown && label_.rowVersion == surface_.rowVersion(kPanelRow) &&
+            label_.foreground == labelForeground) {
+            surface_.locate(kPanelRow, kPanelLabelColumn + static_cast<std::int32_t>(kPanelLabel.size()));
+        } else {
+            surface_.locate(kPanelRow, kPanelLabelColumn);
+            surface_.writeText(kPanelLabel, false);
+        }
+        labelWritten = !errors_.isPending();
+        labelVersion = surface_.rowVersion(kPanelRow);
+    });
+
+    // Statement 244 writes the field's blanks only for 245 to write over
+    // them. When no event check is due at the end of 244, nothing can look
+    // at the row before 245 ends (the presentation's snapshots aside, which
+    // may catch any write half done), so the blanks and the text over them go
+    // out as one text that leaves the row and the cursor as the two would. A
+    // flag set after this test is checked at the end of 245, as it would be
+    // had it been set just after 244's check.
+    surface_.locate(kPanelRow, kPanelFieldColumn);
+    PanelLine line;
+    if (!rewriteAlways_ && !steps.checkDue() && line.compose(record)) {
+        // The one write lies right of the label: the label stays shown if
+        // nothing drew on the row since it was written.
+        const bool labelKept = labelWritten && surface_.rowVersion(kPanelRow) == labelVersion;
+        steps.step(245, [&] {
+            surface_.writeText(line.text(), false);
+            // The text ends before column 80 then, so no line break is owed.
+            if (line.paddedPastText()) surface_.locate(kPanelRow, line.columnAfterText());
+        });
+        label_ = {labelKept, surface_.rowVersion(kPanelRow), labelForeground};
+        return;
+    }
+
+    // Any text may wrap or move the cursor onto the label.
+    label_.shown = false;
+    steps.step(244, [&] { surface_.writeText(panelBlanks_, false); });
+    // Six separate writes: each one is fitted to the rest of the row on its own.
+    steps.step(245, [&] {
+        surface_.locate(kPanelRow, kPanelTextColumn);
+        surface_.writeText(record.call, false);
+        surface_.writeText(" ", false);
+        surface_.writeText(record.time, false);
+        surface_.writeText(" ", false);
+        // The SNR's text joined with a blank, built on the stack.
+        std::array<char, 8> snrText{};
+        const std::size_t length = writeIntegerText(record.snr, snrText.data());
+        snrText[length] = ' ';
+        surface_.writeText(std::string_view(snrText.data(), length + 1), false);
+        surface_.writeText("dB", false);
+    });
+}
+
 void SpotPlotter::showOthersList(StepRunner& steps) {
     // Rewritten for every record of another call, whether or not the list
     // grew. A part beyond the end of the list is empty and writes nothing.
@@ -165,22 +254,24 @@ void SpotPlotter::showOthersList(StepRunner& steps) {
     // only the cursor is put where the writes would leave it; the steps
     // still run, so Pause and a stop request act at the same statements.
     const std::string& list = others_.text();
-    const bool same = !rewriteAlways_ && rowsShowList();
+    if (!rewriteAlways_ && rowsShowList()) {
+        for (int i = 0; i < 4; ++i) {
+            steps.checkpoint(270 + 2 * i);
+            if (i == 3) {
+                const std::size_t shownOnRow = shown_.length > 168 ? shown_.length - 168 : 0;
+                surface_.locate(kOthersRows[3], kOthersColumn + static_cast<std::int32_t>(shownOnRow));
+            }
+            steps.checkpoint(271 + 2 * i);
+        }
+        return;
+    }
     for (int i = 0; i < 4; ++i) {
         const int row = kOthersRows[i];
         steps.step(270 + 2 * i, [&] {
-            if (same) return;
             surface_.locate(row, kOthersColumn);
             surface_.writeText(rowBlanks_, false);
         });
         steps.step(271 + 2 * i, [&] {
-            if (same) {
-                if (i == 3) {
-                    const std::size_t shownOnRow = shown_.length > 168 ? shown_.length - 168 : 0;
-                    surface_.locate(row, kOthersColumn + static_cast<std::int32_t>(shownOnRow));
-                }
-                return;
-            }
             surface_.locate(row, kOthersColumn);
             if (i == 0) {
                 surface_.writeText(leftText(list, kOthersWidth), false);
@@ -190,7 +281,6 @@ void SpotPlotter::showOthersList(StepRunner& steps) {
         });
     }
 
-    if (same) return;
     // The writes above reach the rows only while the text view holds them,
     // and stay inside them only while the list shows glyphs alone (a clear,
     // line end or cursor move in it acts on the whole screen every time).

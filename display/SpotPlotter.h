@@ -73,6 +73,15 @@ private:
         std::int32_t viewBottom = 0;
     };
 
+    // What statement 243 last left on row 22: the label, shown while the
+    // row's version is still the one after the panel's last write.
+    struct ShownLabel {
+        bool shown = false;
+        std::uint32_t rowVersion = 0;
+        std::int32_t foreground = 0;
+    };
+
+    void showPanel(StepRunner& steps, const SpotRecord& record);
     void showOthersList(StepRunner& steps);
     bool rowsShowList() const;
 
@@ -81,6 +90,7 @@ private:
     OthersList others_;
     const bool rewriteAlways_;
     ShownList shown_;
+    ShownLabel label_;
     const std::string rowBlanks_;
     const std::string panelBlanks_;
 };

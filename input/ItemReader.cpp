@@ -176,17 +176,30 @@ void ItemReader::open(const std::string& path, std::int32_t channel) {
 void ItemReader::close(std::int32_t channel) {
     if (errors_.isPending()) return;
     channels_.erase(channel);
+    lastFoundChannel_ = nullptr;
 }
 
-void ItemReader::closeAll() { channels_.clear(); }
+void ItemReader::closeAll() {
+    channels_.clear();
+    lastFoundChannel_ = nullptr;
+}
+
+ItemReader::Channel* ItemReader::findChannel(std::int32_t channel) {
+    if (lastFoundChannel_ != nullptr && lastFound_ == channel) return lastFoundChannel_;
+    const auto it = channels_.find(channel);
+    if (it == channels_.end()) return nullptr;
+    lastFound_ = channel;
+    lastFoundChannel_ = &it->second;
+    return lastFoundChannel_;
+}
 
 bool ItemReader::atEnd(std::int32_t channel) {
-    auto it = channels_.find(channel);
-    if (it == channels_.end()) {
+    Channel* const found = findChannel(channel);
+    if (found == nullptr) {
         errors_.raiseError(kErrorBadFileNumber);
         return false;
     }
-    Channel& ch = it->second;
+    Channel& ch = *found;
     if (ch.endPassed) return true;
     // Unread buffered bytes lie below the file's size, so the operating
     // system need not be asked.
@@ -195,12 +208,12 @@ bool ItemReader::atEnd(std::int32_t channel) {
 }
 
 ItemReader::Channel* ItemReader::channelForRead(std::int32_t channel) {
-    auto it = channels_.find(channel);
-    if (it == channels_.end()) {
+    Channel* const found = findChannel(channel);
+    if (found == nullptr) {
         errors_.raiseError(kErrorBadFileNumber);
         return nullptr;
     }
-    Channel& ch = it->second;
+    Channel& ch = *found;
     if (ch.mode != Mode::Input) {
         errors_.raiseError(kErrorBadFileMode);
         return nullptr;

@@ -86,6 +86,9 @@ private:
     // What fetching a byte gives.
     enum class Fetch { Byte, End, Failure };
 
+    // The open channel, or nullptr. The last one found is kept: a pass asks
+    // for the same channel five times a record.
+    Channel* findChannel(std::int32_t channel);
     Channel* channelForRead(std::int32_t channel);
     Fetch fetch(Channel& ch, std::uint8_t& byte);
     Fetch refill(Channel& ch);
@@ -114,6 +117,8 @@ private:
     platform::Files& files_;
     std::size_t blockSize_;
     std::map<std::int32_t, Channel> channels_;
+    std::int32_t lastFound_ = 0;         // channel numbers start at 1
+    Channel* lastFoundChannel_ = nullptr;  // map nodes stay put until erased
     std::string item_;  // the text item being read; its capacity is kept
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChartFrameTestSupport.h"
+#include "SurfaceTestSupport.h"
 #include "display/ChartFrame.h"
 
 namespace kestrel {
@@ -280,6 +281,78 @@ TEST_F(SpotPlotterTest, LaterSpotWinsTheSharedPixel) {
     pass({spot("Q1AAA", "1042", 3), spot("Q7GGG", "1042", 3)});
     EXPECT_EQ(pixel(289, 196), 15);
     EXPECT_EQ(pixel(292, 196), 2) << "circles of the earlier dot stay";
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// Never sets the event flag; with it clear, no check is ever due.
+class QuietChecker final : public EventChecker {
+public:
+    void checkEvents(std::uint32_t) override {}
+};
+
+// A surface with the frame drawn and a plotter on it. Quiet: the event flag
+// stays clear. Otherwise the bench's recorder keeps it set, so every step
+// ends with a check.
+struct PanelRig {
+    explicit PanelRig(bool quiet) : steps(bench.errors, quiet ? static_cast<EventChecker&>(quietChecker) : bench.checker) {
+        if (quiet) bench.errors.clearEventFlag();
+        setup.logPath = "spots.log";
+        setup.watchedCalls = {"Q1AAA", "Q2BBB", "Q3CCC", "Q4DDD", "Q5EEE", "Q6FFF"};
+        frame.setUpSurface(steps);
+        frame.drawFrameAndLegend(steps, setup);
+        plotter.beginPass();
+    }
+    std::vector<std::uint8_t> plane() const {
+        std::vector<std::uint8_t> p;
+        bench.surface.copyIndexPlane(p);
+        return p;
+    }
+
+    ChartBench bench;
+    QuietChecker quietChecker;
+    StepRunner steps;
+    SetupData setup;
+    ChartFrame frame{bench.surface};
+    SpotPlotter plotter{bench.surface, bench.errors};
+};
+
+// With no check due, the panel's blanks and text go out as one write, and
+// the label is left alone while nothing else drew on row 22. After every
+// record the frame and the cursor are what the statements one by one leave.
+TEST(SpotPanelAsOneWrite, LeavesWhatTheStatementsLeave) {
+    const SpotRecord records[] = {
+        spot("Q1ABC", "12:34", -5),
+        spot("Q1AAA", "12:34", -5),                // watched: the cursor stays after the text
+        spot("Q7GGG", "0915", 12),                 // shorter: the field's blanks cover the rest
+        spot("", "2230", -7),                      // no call
+        spot("Q7LONGCALLXYZW", "12:34:56", -5),   // ends in column 80: a line break owed
+        spot("Q7GGG", "1100", -19),               // its pixel lands on the label, in a blank row of a glyph
+        spot("Q7HHH", "1001", 3),                 // the label is written again
+        spot("Q7LONGERCALLXYZ", "12:34:56", -5),  // runs past column 80: written part by part
+        spot("Q7\x1cGG", "1200", 1),             // a cursor code: written part by part
+        spot("Q2BBB", "0700", -32768),
+        spot("Q7GGG", "0915", 1),
+        spot("Q3CCC", "915", 1),
+    };
+    PanelRig folded(true);
+    PanelRig stepwise(false);
+    ASSERT_FALSE(folded.steps.checkDue());
+    ASSERT_TRUE(stepwise.steps.checkDue());
+    for (const SpotRecord& r : records) {
+        SCOPED_TRACE(r.call + " " + r.time);
+        folded.plotter.plotSpot(folded.steps, r, folded.setup);
+        stepwise.plotter.plotSpot(stepwise.steps, r, stepwise.setup);
+        ASSERT_TRUE(testing::sameIndexPlane(stepwise.plane(), folded.plane()));
+        EXPECT_EQ(folded.bench.surface.cursorRow(), stepwise.bench.surface.cursorRow());
+        EXPECT_EQ(folded.bench.surface.cursorColumn(), stepwise.bench.surface.cursorColumn());
+        EXPECT_EQ(folded.bench.surface.lineBreakPending(), stepwise.bench.surface.lineBreakPending());
+    }
+    EXPECT_EQ(readCells(folded.bench.surface, 22, 35, 12, 15), "Latest spot:");
 }
 
 }  // namespace
