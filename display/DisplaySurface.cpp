@@ -171,6 +171,12 @@ void DisplaySurface::writeText(std::string_view text, bool endLine) {
     writeTextByByte(text, endLine);
 }
 
+void DisplaySurface::writeGlyphs(std::string_view glyphs) {
+    if (errors_.isPending()) return;
+    if (writeGlyphRun(glyphs, false, true)) return;
+    writeTextByByte(glyphs, false);
+}
+
 void DisplaySurface::writeTextByByte(std::string_view text, bool endLine) {
     // A text that would run past column 80 starts on a fresh line, unless
     // it starts at column 1 anyway.
@@ -264,17 +270,19 @@ bool DisplaySurface::drawsGlyphsOnly(std::string_view text) {
     };
     const std::size_t n = text.size();
     if (n < 8) return glyphsOnly(0, n);
-    for (std::size_t i = 0;; i += 8) {
-        const std::size_t at = std::min(i, n - 8);
+    const auto wordGlyphsOnly = [&](std::size_t at) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, sizeof word);
-        if (((word - kOnes * 32) & ~word & (kOnes * 0x80)) != 0 && !glyphsOnly(at, 8)) return false;
-        if (at == n - 8) return true;
+        return ((word - kOnes * 32) & ~word & (kOnes * 0x80)) == 0 || glyphsOnly(at, 8);
+    };
+    for (std::size_t at = 0; at + 8 < n; at += 8) {
+        if (!wordGlyphsOnly(at)) return false;
     }
+    return wordGlyphsOnly(n - 8);
 }
 
 // Kept inline in writeText: the panel of every spot makes eight such writes.
-inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine) {
+inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine, bool glyphsOnlyKnown) {
     // Only the usual text: glyphs alone, nothing owed, and room for all of
     // it on the rest of the row. It then does exactly what writing glyph by
     // glyph below does, in one sweep over the row's cell records.
@@ -282,7 +290,7 @@ inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine) {
         static_cast<std::int64_t>(cursorColumn_) - 1 + static_cast<std::int64_t>(text.size()) > kColumns) {
         return false;
     }
-    if (!drawsGlyphsOnly(text)) return false;
+    if (!glyphsOnlyKnown && !drawsGlyphsOnly(text)) return false;
     const CellRecord colours = kKnownCell | (CellRecord{foreground_} << 8) | (CellRecord{background_} << 16);
     const auto first = static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1));
     bool changed = false;

@@ -49,6 +49,9 @@ public:
     void locate(std::int32_t row, std::int32_t column);
     void setTextView(std::int32_t top, std::int32_t bottom);
     void writeText(std::string_view text, bool endLine);
+    // writeText(glyphs, false) for a text the caller has already found to
+    // draw glyphs only (drawsGlyphsOnly), without testing it again.
+    void writeGlyphs(std::string_view glyphs);
     // True when writeText draws every byte of the text as its glyph: no
     // bell, tab, line end, home, clear or cursor move among them.
     static bool drawsGlyphsOnly(std::string_view text);
@@ -105,7 +108,7 @@ private:
     void paintGlyph(std::uint8_t code);
     // A text of glyphs only that fits on the rest of the row, written in one
     // sweep; false (nothing done) for any other text.
-    bool writeGlyphRun(std::string_view text, bool endLine);
+    bool writeGlyphRun(std::string_view text, bool endLine, bool glyphsOnlyKnown = false);
     // Every other text, byte by byte.
     void writeTextByByte(std::string_view text, bool endLine);
     // Draws one glyph at the cursor and advances; true when it wrapped with

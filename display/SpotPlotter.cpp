@@ -60,7 +60,8 @@ public:
         copy(record.call);
         *out++ = ' ';
         copy(record.time);
-        // The two texts from the file, with the blanks between them, in one test.
+        // The two texts from the file, with the blanks between them, in one
+        // test; the rest is glyphs by its making.
         if (!DisplaySurface::drawsGlyphsOnly(std::string_view(bytes_.data(), static_cast<std::size_t>(out - bytes_.data())))) {
             return false;
         }
@@ -218,7 +219,7 @@ void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
         // nothing drew on the row since it was written.
         const bool labelKept = labelWritten && surface_.rowVersion(kPanelRow) == labelVersion;
         steps.step(245, [&] {
-            surface_.writeText(line.text(), false);
+            surface_.writeGlyphs(line.text());
             // The text ends before column 80 then, so no line break is owed.
             if (line.paddedPastText()) surface_.locate(kPanelRow, line.columnAfterText());
         });

@@ -1,7 +1,9 @@
 #include "input/ItemReader.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace kestrel {
@@ -134,6 +136,32 @@ bool numberValue(const NumberScan& scan, std::int16_t& value) {
     return true;
 }
 
+// The first comma, CR, LF or end mark in [p, end), or end. Letters and
+// digits lie above the comma, the highest of these bytes, so eight buffered
+// bytes at a time are tested for any byte below 45 (exact for the lowest
+// such byte: a borrow only spreads upwards from a byte that is below 45
+// itself). A blank or quote inside the item is passed over.
+const std::uint8_t* firstItemStop(const std::uint8_t* p, const std::uint8_t* end) {
+    const auto stops = [](std::uint8_t b) { return b == kComma || b == kCr || b == kLf || b == kEndMark; };
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        while (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t below = (word - kOnes * (kComma + 1)) & ~word & (kOnes * 0x80);
+            if (below == 0) {
+                p += 8;
+                continue;
+            }
+            p += std::countr_zero(below) / 8;
+            if (stops(*p)) return p;
+            ++p;
+        }
+    }
+    while (p != end && (*p > kComma || !stops(*p))) ++p;
+    return p;
+}
+
 }  // namespace
 
 ItemReader::ItemReader(ErrorState& errors, platform::Files& files, std::size_t blockSize)
@@ -184,8 +212,7 @@ void ItemReader::closeAll() {
     lastFoundChannel_ = nullptr;
 }
 
-ItemReader::Channel* ItemReader::findChannel(std::int32_t channel) {
-    if (lastFoundChannel_ != nullptr && lastFound_ == channel) return lastFoundChannel_;
+ItemReader::Channel* ItemReader::findChannelInMap(std::int32_t channel) {
     const auto it = channels_.find(channel);
     if (it == channels_.end()) return nullptr;
     lastFound_ = channel;
@@ -207,7 +234,7 @@ bool ItemReader::atEnd(std::int32_t channel) {
     return ch.position >= ch.file->currentSize();
 }
 
-ItemReader::Channel* ItemReader::channelForRead(std::int32_t channel) {
+inline ItemReader::Channel* ItemReader::channelForRead(std::int32_t channel) {
     Channel* const found = findChannel(channel);
     if (found == nullptr) {
         errors_.raiseError(kErrorBadFileNumber);
@@ -362,12 +389,7 @@ bool ItemReader::readTextBuffered(Channel& ch, std::string& target) {
     const std::uint8_t* first = ch.buffer.data() + (ch.position - ch.bufferStart);
     while (first != end && (*first == kSpace || *first == kTab)) ++first;
     if (first == end || *first == kQuote) return false;
-    // Letters and digits lie above the comma, the highest byte that stops
-    // an item, so most bytes cost one comparison.
-    const std::uint8_t* stop = first;
-    while (stop != end && (*stop > kComma || (*stop != kComma && *stop != kCr && *stop != kLf && *stop != kEndMark))) {
-        ++stop;
-    }
+    const std::uint8_t* stop = firstItemStop(first, end);
     if (stop == end || *stop == kEndMark) return false;
     const std::uint64_t next = positionAfterSeparator(ch, stop);
     if (next == 0) return false;

@@ -88,7 +88,11 @@ private:
 
     // The open channel, or nullptr. The last one found is kept: a pass asks
     // for the same channel five times a record.
-    Channel* findChannel(std::int32_t channel);
+    Channel* findChannel(std::int32_t channel) {
+        if (lastFoundChannel_ != nullptr && lastFound_ == channel) return lastFoundChannel_;
+        return findChannelInMap(channel);
+    }
+    Channel* findChannelInMap(std::int32_t channel);
     Channel* channelForRead(std::int32_t channel);
     Fetch fetch(Channel& ch, std::uint8_t& byte);
     Fetch refill(Channel& ch);
