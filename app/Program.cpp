@@ -106,6 +106,7 @@ void Program::runPass() {
         // 239 to 277: each record is plotted straight after it is read.
         kestrel::readSpotLog(steps_, reader_, setup_, header_, record_,
                              [&] { spotPlotter_.plotSpot(steps_, record_, setup_); });
+        spotPlotter_.endPass();  // the last record's panel, not written yet
     }
 
     steps_.step(287, [&] { keyText_ = readKey(); });

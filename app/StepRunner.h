@@ -9,7 +9,9 @@
 //     steps.step(146, [&] { reader.open(kSetupFileName, 1); });
 //
 // EventChecker is the seam to checkEvents; the real one lives in
-// app/EventChecker, tests may record instead.
+// app/EventChecker, tests may record instead. A step may leave work that no
+// one can see yet to be done later (DeferredWork); every event check does it
+// first.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,16 @@ public:
     virtual void checkEvents(std::uint32_t statement) = 0;
 };
 
+// Work a step left undone because nothing could see it yet. The runner
+// settles it before any event check, so a report, Pause or stop finds it
+// done; its owner settles it before anything else could see the difference.
+class DeferredWork {
+public:
+    virtual ~DeferredWork() = default;
+    // Does the work if it is still undone; nothing otherwise.
+    virtual void settle() = 0;
+};
+
 class StepRunner {
 public:
     StepRunner(ErrorState& errors, EventChecker& checker) : errors_(errors), checker_(checker) {}
@@ -39,8 +51,14 @@ public:
 
     // A step with no action of its own (the Parts' checkpoints).
     void checkpoint(std::uint32_t statement) {
-        if (errors_.eventFlagSet()) checker_.checkEvents(statement);
+        if (!errors_.eventFlagSet()) return;
+        if (deferred_ != nullptr) deferred_->settle();
+        checker_.checkEvents(statement);
     }
+
+    // Settled at every event check from now on (one piece of work at a time;
+    // it must outlive the runner's use).
+    void defer(DeferredWork& work) { deferred_ = &work; }
 
     // True when a step ending now would run the event check. A step whose
     // only effect the next step overwrites may be folded into that one
@@ -52,6 +70,7 @@ public:
 private:
     ErrorState& errors_;
     EventChecker& checker_;
+    DeferredWork* deferred_ = nullptr;
 };
 
 }  // namespace kestrel

@@ -12,6 +12,7 @@ void ComposedPass::run() {
     chartFrame_.drawFrameAndLegend(steps_, setup_);
     steps_.step(238, [&] { plotter_.beginPass(); });
     readSpotLog(steps_, reader_, setup_, header_, record_, [&] { plotter_.plotSpot(steps_, record_, setup_); });
+    plotter_.endPass();
     steps_.step(291, [&] { reader_.close(1); });
 }
 

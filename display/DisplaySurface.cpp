@@ -171,10 +171,23 @@ void DisplaySurface::writeText(std::string_view text, bool endLine) {
     writeTextByByte(text, endLine);
 }
 
-void DisplaySurface::writeGlyphs(std::string_view glyphs) {
-    if (errors_.isPending()) return;
-    if (writeGlyphRun(glyphs, false, true)) return;
-    writeTextByByte(glyphs, false);
+inline void DisplaySurface::recordGlyphs(std::int32_t row, std::size_t first, std::string_view glyphs, CellRecord colours) {
+    bool changed = false;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const CellRecord wanted = colours | static_cast<std::uint8_t>(glyphs[i]);
+        if (cells_[first + i] == wanted) continue;
+        cells_[first + i] = wanted;
+        unpainted_[first + i].store(wanted, std::memory_order_release);
+        changed = true;
+    }
+    if (changed) ++rowVersions_[static_cast<std::size_t>(row - 1)];
+}
+
+void DisplaySurface::completeDeferredGlyphs(std::int32_t row, std::int32_t column, std::string_view glyphs,
+                                            std::int32_t foreground) {
+    const CellRecord colours = kKnownCell | (CellRecord{lowNibble(foreground)} << 8) | (CellRecord{background_} << 16);
+    const auto first = static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+    recordGlyphs(row, first, glyphs, colours);
 }
 
 void DisplaySurface::writeTextByByte(std::string_view text, bool endLine) {
@@ -282,7 +295,7 @@ bool DisplaySurface::drawsGlyphsOnly(std::string_view text) {
 }
 
 // Kept inline in writeText: the panel of every spot makes eight such writes.
-inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine, bool glyphsOnlyKnown) {
+inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine) {
     // Only the usual text: glyphs alone, nothing owed, and room for all of
     // it on the rest of the row. It then does exactly what writing glyph by
     // glyph below does, in one sweep over the row's cell records.
@@ -290,18 +303,10 @@ inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine, b
         static_cast<std::int64_t>(cursorColumn_) - 1 + static_cast<std::int64_t>(text.size()) > kColumns) {
         return false;
     }
-    if (!glyphsOnlyKnown && !drawsGlyphsOnly(text)) return false;
+    if (!drawsGlyphsOnly(text)) return false;
     const CellRecord colours = kKnownCell | (CellRecord{foreground_} << 8) | (CellRecord{background_} << 16);
     const auto first = static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1));
-    bool changed = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const CellRecord wanted = colours | static_cast<std::uint8_t>(text[i]);
-        if (cells_[first + i] == wanted) continue;
-        cells_[first + i] = wanted;
-        unpainted_[first + i].store(wanted, std::memory_order_release);
-        changed = true;
-    }
-    if (changed) ++rowVersions_[static_cast<std::size_t>(cursorRow_ - 1)];
+    recordGlyphs(cursorRow_, first, text, colours);
     cursorColumn_ += static_cast<std::int32_t>(text.size());
     if (cursorColumn_ > kColumns) {
         // Ended in column 80: the line break is owed until the next text.

@@ -49,9 +49,12 @@ public:
     void locate(std::int32_t row, std::int32_t column);
     void setTextView(std::int32_t top, std::int32_t bottom);
     void writeText(std::string_view text, bool endLine);
-    // writeText(glyphs, false) for a text the caller has already found to
-    // draw glyphs only (drawsGlyphsOnly), without testing it again.
-    void writeGlyphs(std::string_view glyphs);
+    // Finishes a write of glyphs its caller deferred: records them in the
+    // cells from (row, column) in `foreground` on the background, as the
+    // write would have. Runs whether or not an error is pending by now, and
+    // leaves the cursor alone (the caller moved it when it deferred). The
+    // glyphs fit on the row and draw glyphs only.
+    void completeDeferredGlyphs(std::int32_t row, std::int32_t column, std::string_view glyphs, std::int32_t foreground);
     // True when writeText draws every byte of the text as its glyph: no
     // bell, tab, line end, home, clear or cursor move among them.
     static bool drawsGlyphsOnly(std::string_view text);
@@ -104,11 +107,14 @@ private:
     void paintCellLocked(std::size_t cell) const;
     void paintAllLocked() const;
     void dropUnpaintedLocked();
+    // Records glyphs in the cells of `row` from index `first` on, in one
+    // sweep that skips cells already showing them (no lock).
+    inline void recordGlyphs(std::int32_t row, std::size_t first, std::string_view glyphs, CellRecord colours);
     // Records the glyph at the cursor in the current colours (no lock).
     void paintGlyph(std::uint8_t code);
     // A text of glyphs only that fits on the rest of the row, written in one
     // sweep; false (nothing done) for any other text.
-    bool writeGlyphRun(std::string_view text, bool endLine, bool glyphsOnlyKnown = false);
+    bool writeGlyphRun(std::string_view text, bool endLine);
     // Every other text, byte by byte.
     void writeTextByByte(std::string_view text, bool endLine);
     // Draws one glyph at the cursor and advances; true when it wrapped with

@@ -16,6 +16,7 @@ constexpr int kPanelFieldColumn = 50;
 constexpr int kPanelFieldWidth = 22;  // columns 50..71; the text itself starts at 52
 constexpr int kPanelTextColumn = 52;
 constexpr std::string_view kPanelLabel = "Latest spot:";
+constexpr int kPanelTop = (kPanelRow - 1) * DisplaySurface::kCellHeight;  // its first pixel row
 
 constexpr std::array<int, 4> kOthersRows{26, 27, 28, 29};
 constexpr int kOthersColumn = 19;
@@ -76,9 +77,7 @@ public:
         return true;
     }
     std::string_view text() const { return {bytes_.data(), length_}; }
-    // Where the text's last write leaves the cursor, when the blanks of the
-    // field run on past the text.
-    bool paddedPastText() const { return textLength_ < length_; }
+    // Where the text's last write leaves the cursor (81: past column 80).
     std::int32_t columnAfterText() const { return kPanelFieldColumn + static_cast<std::int32_t>(textLength_); }
 
 private:
@@ -115,6 +114,24 @@ SpotPlotter::SpotPlotter(DisplaySurface& surface, ErrorState& errors, OthersList
       rewriteAlways_(search == OthersList::Search::Plain),
       rowBlanks_(blankText(kOthersWidth)),
       panelBlanks_(blankText(kPanelFieldWidth)) {}
+
+void SpotPlotter::endPass() { panel_.settle(); }
+
+void SpotPlotter::PendingField::take(std::string_view line, std::int32_t foreground) {
+    // Colours cannot be mixed in one write.
+    if (active_ && foreground != foreground_) settle();
+    std::copy(line.begin(), line.end(), bytes_.begin());
+    // A shorter line leaves the end of the longer one before it on the row.
+    length_ = active_ ? std::max(length_, line.size()) : line.size();
+    foreground_ = foreground;
+    active_ = true;
+}
+
+void SpotPlotter::PendingField::settle() {
+    if (!active_) return;
+    active_ = false;
+    surface_.completeDeferredGlyphs(kPanelRow, kPanelFieldColumn, std::string_view(bytes_.data(), length_), foreground_);
+}
 
 void SpotPlotter::beginPass() {
     others_.clear();
@@ -159,6 +176,9 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
     steps.step(260, [&] { isWatched = watched == 1; });
     const int screenX = kChartOriginX + x;
     const int screenY = kChartBaseY - y;
+    // A dot reaches three pixels from its centre; the field must be on the
+    // row before anything draws over it.
+    if (screenY + 3 >= kPanelTop && screenY - 3 < kPanelTop + DisplaySurface::kCellHeight) panel_.settle();
 
     if (isWatched) {
         steps.step(261, [&] { surface_.setPixel(screenX, screenY, colour); });
@@ -207,27 +227,40 @@ void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
 
     // Statement 244 writes the field's blanks only for 245 to write over
     // them. When no event check is due at the end of 244, nothing can look
-    // at the row before 245 ends (the presentation's snapshots aside, which
-    // may catch any write half done), so the blanks and the text over them go
-    // out as one text that leaves the row and the cursor as the two would. A
-    // flag set after this test is checked at the end of 245, as it would be
-    // had it been set just after 244's check.
+    // at the row before 245 ends, so the blanks and the text over them make
+    // one text. That text is not written yet either: the next record's
+    // panel will cover it, and until then nothing looks at the field unless
+    // an event check runs (the runner settles it first) or a spot or the
+    // others list may draw over it (settled first below), or the pass ends
+    // (endPass). Only the cursor moves now, to where the write leaves it.
+    // The presentation's snapshots may show a field some records behind
+    // while the pass runs, as they may catch any write half done.
+    // A flag set after the test at 244 is checked at the end of 245, as it
+    // would be had it been set just after 244's check.
     surface_.locate(kPanelRow, kPanelFieldColumn);
     PanelLine line;
     if (!rewriteAlways_ && !steps.checkDue() && line.compose(record)) {
-        // The one write lies right of the label: the label stays shown if
+        // The field lies right of the label: the label stays shown if
         // nothing drew on the row since it was written.
         const bool labelKept = labelWritten && surface_.rowVersion(kPanelRow) == labelVersion;
         steps.step(245, [&] {
-            surface_.writeGlyphs(line.text());
-            // The text ends before column 80 then, so no line break is owed.
-            if (line.paddedPastText()) surface_.locate(kPanelRow, line.columnAfterText());
+            if (line.columnAfterText() > DisplaySurface::kColumns) {
+                // Ends in column 80, which leaves a line break owed: written
+                // now, as the cursor alone cannot show that.
+                panel_.settle();
+                surface_.writeText(line.text(), false);
+                return;
+            }
+            panel_.take(line.text(), surface_.foreground());
+            steps.defer(panel_);
+            surface_.locate(kPanelRow, line.columnAfterText());
         });
         label_ = {labelKept, surface_.rowVersion(kPanelRow), labelForeground};
         return;
     }
 
-    // Any text may wrap or move the cursor onto the label.
+    // Any text may wrap or move the cursor onto the label or the field.
+    panel_.settle();
     label_.shown = false;
     steps.step(244, [&] { surface_.writeText(panelBlanks_, false); });
     // Six separate writes: each one is fitted to the rest of the row on its own.
@@ -266,6 +299,8 @@ void SpotPlotter::showOthersList(StepRunner& steps) {
         }
         return;
     }
+    // A list holding a clear or line end acts on the whole screen.
+    panel_.settle();
     for (int i = 0; i < 4; ++i) {
         const int row = kOthersRows[i];
         steps.step(270 + 2 * i, [&] {

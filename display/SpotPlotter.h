@@ -54,6 +54,10 @@ public:
 
     // Empties the others list; draws nothing. Statement 238 is the caller's.
     void beginPass();
+    // Writes what the last record left undone (the latest-spot field, see
+    // plotSpot). Call after the last plotSpot of a pass and before anything
+    // else draws or looks at the surface.
+    void endPass();
 
     // Statements 243..277 for one record.
     void plotSpot(StepRunner& steps, const SpotRecord& record, const SetupData& setup);
@@ -81,6 +85,25 @@ private:
         std::int32_t foreground = 0;
     };
 
+    // The latest-spot field from column 50 as the last record left it, while
+    // it is not written yet.
+    class PendingField final : public DeferredWork {
+    public:
+        explicit PendingField(DisplaySurface& surface) : surface_(surface) {}
+        bool active() const { return active_; }
+        // The field's text in the foreground of the moment; it fits on the
+        // row and draws glyphs only.
+        void take(std::string_view line, std::int32_t foreground);
+        void settle() override;
+
+    private:
+        DisplaySurface& surface_;
+        bool active_ = false;
+        std::array<char, DisplaySurface::kColumns> bytes_{};
+        std::size_t length_ = 0;
+        std::int32_t foreground_ = 0;
+    };
+
     void showPanel(StepRunner& steps, const SpotRecord& record);
     void showOthersList(StepRunner& steps);
     bool rowsShowList() const;
@@ -91,6 +114,7 @@ private:
     const bool rewriteAlways_;
     ShownList shown_;
     ShownLabel label_;
+    PendingField panel_{surface_};
     const std::string rowBlanks_;
     const std::string panelBlanks_;
 };

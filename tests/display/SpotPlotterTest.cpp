@@ -289,17 +289,27 @@ TEST_F(SpotPlotterTest, LaterSpotWinsTheSharedPixel) {
 namespace kestrel {
 namespace {
 
-// Never sets the event flag; with it clear, no check is ever due.
-class QuietChecker final : public EventChecker {
+// With the event flag clear no check is ever due; a test may set it and
+// run a check itself, which then takes the picture the check would see.
+class PictureChecker final : public EventChecker {
 public:
-    void checkEvents(std::uint32_t) override {}
+    PictureChecker(ErrorState& errors, const DisplaySurface& surface) : errors_(errors), surface_(surface) {}
+    void checkEvents(std::uint32_t) override {
+        errors_.clearEventFlag();
+        surface_.copyIndexPlane(seen);
+    }
+    std::vector<std::uint8_t> seen;
+
+private:
+    ErrorState& errors_;
+    const DisplaySurface& surface_;
 };
 
 // A surface with the frame drawn and a plotter on it. Quiet: the event flag
-// stays clear. Otherwise the bench's recorder keeps it set, so every step
-// ends with a check.
+// stays clear unless the test sets it. Otherwise the bench's recorder keeps
+// it set, so every step ends with a check and each statement acts alone.
 struct PanelRig {
-    explicit PanelRig(bool quiet) : steps(bench.errors, quiet ? static_cast<EventChecker&>(quietChecker) : bench.checker) {
+    explicit PanelRig(bool quiet) : steps(bench.errors, quiet ? static_cast<EventChecker&>(pictures) : bench.checker) {
         if (quiet) bench.errors.clearEventFlag();
         setup.logPath = "spots.log";
         setup.watchedCalls = {"Q1AAA", "Q2BBB", "Q3CCC", "Q4DDD", "Q5EEE", "Q6FFF"};
@@ -314,45 +324,82 @@ struct PanelRig {
     }
 
     ChartBench bench;
-    QuietChecker quietChecker;
+    PictureChecker pictures{bench.errors, bench.surface};
     StepRunner steps;
     SetupData setup;
     ChartFrame frame{bench.surface};
     SpotPlotter plotter{bench.surface, bench.errors};
 };
 
-// With no check due, the panel's blanks and text go out as one write, and
-// the label is left alone while nothing else drew on row 22. After every
-// record the frame and the cursor are what the statements one by one leave.
+const SpotRecord kPanelRecords[] = {
+    spot("Q1ABC", "12:34", -5),
+    spot("Q1AAA", "12:34", -5),                // watched: the cursor stays after the text
+    spot("Q7GGG", "0915", 12),
+    spot("", "2230", -7),                      // no call
+    spot("Q7LONGCALLXYZW", "12:34:56", -5),   // ends in column 80: a line break owed
+    spot("Q7LONGCALL", "12:34:56", -5),       // longer than the field
+    spot("Q7GGG", "1200", 1),
+    spot("Q1AAA", "12:34:56.789", -5),        // watched, longer than the field
+    spot("Q1AAA", "1200", 1),                 // shorter: the longer text's end stays
+    spot("Q7GGG", "1100", -19),               // its pixel lands on the label, in a blank row of a glyph
+    spot("Q7HHH", "1001", 3),                 // the label is written again
+    spot("Q7HHH", "1530", -19),               // its pixel lands on the field, in a blank row of a glyph
+    spot("Q7LONGERCALLXYZ", "12:34:56", -5),  // runs past column 80: written part by part
+    spot("Q7\x1cGG", "1200", 1),             // a cursor code: written part by part
+    spot("Q2BBB", "0700", -32768),
+    spot("Q7GGG", "0915", 1),
+    spot("Q3CCC", "915", 1),
+};
+
+// With no check due, the panel's blanks and text make one text, written
+// only once the next record's panel no longer covers it (or something could
+// see it), and the label is left alone while nothing else drew on row 22.
+// Once what was put off is written (endPass), the frame and the cursor are
+// what the statements one by one leave, after any number of records.
 TEST(SpotPanelAsOneWrite, LeavesWhatTheStatementsLeave) {
-    const SpotRecord records[] = {
-        spot("Q1ABC", "12:34", -5),
-        spot("Q1AAA", "12:34", -5),                // watched: the cursor stays after the text
-        spot("Q7GGG", "0915", 12),                 // shorter: the field's blanks cover the rest
-        spot("", "2230", -7),                      // no call
-        spot("Q7LONGCALLXYZW", "12:34:56", -5),   // ends in column 80: a line break owed
-        spot("Q7GGG", "1100", -19),               // its pixel lands on the label, in a blank row of a glyph
-        spot("Q7HHH", "1001", 3),                 // the label is written again
-        spot("Q7LONGERCALLXYZ", "12:34:56", -5),  // runs past column 80: written part by part
-        spot("Q7\x1cGG", "1200", 1),             // a cursor code: written part by part
-        spot("Q2BBB", "0700", -32768),
-        spot("Q7GGG", "0915", 1),
-        spot("Q3CCC", "915", 1),
+    PanelRig stepwise(false);
+    ASSERT_TRUE(stepwise.steps.checkDue());
+    struct Left {
+        std::vector<std::uint8_t> plane;
+        std::int32_t row, column;
+        bool lineBreakPending;
     };
+    std::vector<Left> afterEach;
+    for (const SpotRecord& r : kPanelRecords) {
+        stepwise.plotter.plotSpot(stepwise.steps, r, stepwise.setup);
+        afterEach.push_back({stepwise.plane(), stepwise.bench.surface.cursorRow(), stepwise.bench.surface.cursorColumn(),
+                             stepwise.bench.surface.lineBreakPending()});
+    }
+
+    // Every run of the records from the first, plotted without a break.
+    for (std::size_t count = 1; count <= std::size(kPanelRecords); ++count) {
+        const SpotRecord& last = kPanelRecords[count - 1];
+        SCOPED_TRACE("up to " + last.call + " " + last.time);
+        PanelRig folded(true);
+        ASSERT_FALSE(folded.steps.checkDue());
+        for (std::size_t i = 0; i < count; ++i) folded.plotter.plotSpot(folded.steps, kPanelRecords[i], folded.setup);
+        folded.plotter.endPass();
+        const Left& want = afterEach[count - 1];
+        ASSERT_TRUE(testing::sameIndexPlane(want.plane, folded.plane()));
+        EXPECT_EQ(folded.bench.surface.cursorRow(), want.row);
+        EXPECT_EQ(folded.bench.surface.cursorColumn(), want.column);
+        EXPECT_EQ(folded.bench.surface.lineBreakPending(), want.lineBreakPending);
+    }
+}
+
+// An event check (a report, Pause, a stop) sees the field as the statements
+// left it: the runner writes what was put off before the check.
+TEST(SpotPanelAsOneWrite, AnEventCheckSeesTheFieldWritten) {
     PanelRig folded(true);
     PanelRig stepwise(false);
-    ASSERT_FALSE(folded.steps.checkDue());
-    ASSERT_TRUE(stepwise.steps.checkDue());
-    for (const SpotRecord& r : records) {
+    for (const SpotRecord& r : kPanelRecords) {
         SCOPED_TRACE(r.call + " " + r.time);
         folded.plotter.plotSpot(folded.steps, r, folded.setup);
         stepwise.plotter.plotSpot(stepwise.steps, r, stepwise.setup);
-        ASSERT_TRUE(testing::sameIndexPlane(stepwise.plane(), folded.plane()));
-        EXPECT_EQ(folded.bench.surface.cursorRow(), stepwise.bench.surface.cursorRow());
-        EXPECT_EQ(folded.bench.surface.cursorColumn(), stepwise.bench.surface.cursorColumn());
-        EXPECT_EQ(folded.bench.surface.lineBreakPending(), stepwise.bench.surface.lineBreakPending());
+        folded.bench.errors.setEventFlag();
+        folded.steps.checkpoint(241);
+        ASSERT_TRUE(testing::sameIndexPlane(stepwise.plane(), folded.pictures.seen));
     }
-    EXPECT_EQ(readCells(folded.bench.surface, 22, 35, 12, 15), "Latest spot:");
 }
 
 }  // namespace

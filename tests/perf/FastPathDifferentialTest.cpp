@@ -90,6 +90,7 @@ public:
                                 std::to_string(record_.snr));
             plotter_.plotSpot(steps_, record_, setup);
         });
+        plotter_.endPass();
         steps_.step(291, [&] { reader_.close(1); });
 
         surface_.copyIndexPlane(r.picture);
