@@ -1,7 +1,8 @@
 // SpotPlotter: turns each record of the spot log into what the user sees.
 //
 // Once per refresh pass beginPass empties the others list; then plotSpot
-// runs for every record straight after it is read, in file order. For each
+// runs for every record straight after it is read, in file order, and
+// endPass follows the last one. For each
 // record it rewrites the latest-spot panel on text row 22, classifies the
 // call against the six watched calls (the last match wins), maps time and
 // SNR to a pixel of the chart, and draws a dot in the watch colour or, for
@@ -21,6 +22,16 @@
 //   266 pixel of another call                           267 search in the list
 //   268 list extended        270/272/274/276 blanks on rows 26..29
 //   271/273/275/277 list part on rows 26..29
+//
+// A long pass rewrites the panel for every record, though only the last
+// one stays. While no event check is due, a record's field text is kept
+// instead of written and the next record's replaces it; it reaches the
+// surface before anything could see the difference: at an event check (the
+// runner settles it), before a spot draws near row 22 or the others list is
+// rewritten, and at endPass. The label is not rewritten while row 22 shows
+// it unchanged. The pictures at every event check and after the pass are
+// those of writing everything at once; only the presentation's snapshots
+// taken during a pass may show the field some records behind.
 #pragma once
 
 #include <array>
