@@ -319,10 +319,11 @@ void ItemReader::readText(std::int32_t channel, std::string& target) {
     if (errors_.isPending()) return;
     Channel* chp = channelForRead(channel);
     if (chp == nullptr) return;
-    Channel& ch = *chp;
+    if (readTextBuffered(*chp, target)) return;
+    readTextByByte(*chp, target);
+}
 
-    if (readTextBuffered(ch, target)) return;
-
+void ItemReader::readTextByByte(Channel& ch, std::string& target) {
     std::uint8_t b = 0;
     Fetch f;
     do {
@@ -462,9 +463,11 @@ void ItemReader::readInteger16(std::int32_t channel, std::int16_t& target) {
         target = 0;
         return;
     }
-    Channel& ch = *chp;
-    if (readInteger16Buffered(ch, target)) return;
+    if (readInteger16Buffered(*chp, target)) return;
+    readInteger16ByByte(*chp, target);
+}
 
+void ItemReader::readInteger16ByByte(Channel& ch, std::int16_t& target) {
     std::uint8_t b = 0;
     Fetch f;
     do {

@@ -107,6 +107,10 @@ private:
     // is changed and the caller takes the byte-by-byte path.
     bool readTextBuffered(Channel& ch, std::string& target);
     bool readInteger16Buffered(Channel& ch, std::int16_t& target);
+    // Every other item, fetched byte by byte; kept out of line so that the
+    // usual item pays for none of its registers.
+    [[gnu::noinline]] void readTextByByte(Channel& ch, std::string& target);
+    [[gnu::noinline]] void readInteger16ByByte(Channel& ch, std::int16_t& target);
     // The position after a comma or line end at `stop` (buffered), or 0 when
     // a byte it depends on lies beyond the buffer or is the end mark.
     std::uint64_t positionAfterSeparator(const Channel& ch, const std::uint8_t* stop) const;
