@@ -52,18 +52,24 @@ public:
         // call, blank, time, blank, SNR, blank, "dB"
         const std::size_t textLength = record.call.size() + record.time.size() + snrLength + 5;
         if (kPanelTextColumn - 1 + textLength > DisplaySurface::kColumns) return false;
+        // Every code the surface acts on lies below 32: the lowest byte of
+        // the two texts from the file tells whether the exact test is due.
+        // The rest is glyphs by its making.
         char* out = bytes_.data();
+        std::uint8_t lowest = 0xFF;
         const auto copy = [&](std::string_view part) {
-            for (const char c : part) *out++ = c;
+            for (const char c : part) {
+                lowest = std::min(lowest, static_cast<std::uint8_t>(c));
+                *out++ = c;
+            }
         };
         *out++ = ' ';
         *out++ = ' ';
         copy(record.call);
         *out++ = ' ';
         copy(record.time);
-        // The two texts from the file, with the blanks between them, in one
-        // test; the rest is glyphs by its making.
-        if (!DisplaySurface::drawsGlyphsOnly(std::string_view(bytes_.data(), static_cast<std::size_t>(out - bytes_.data())))) {
+        if (lowest < 32 &&
+            !(DisplaySurface::drawsGlyphsOnly(record.call) && DisplaySurface::drawsGlyphsOnly(record.time))) {
             return false;
         }
         *out++ = ' ';
