@@ -29,15 +29,13 @@ std::size_t byteAt(const std::string& s, std::size_t i) { return static_cast<std
 
 }  // namespace
 
-OthersList::Key OthersList::keyOf(std::string_view text) {
+std::uint32_t OthersList::hashOf(std::string_view text) {
     std::uint64_t head = 0;
     const std::size_t inHead = std::min<std::size_t>(text.size(), 8);
     for (std::size_t i = 0; i < inHead; ++i) head |= std::uint64_t{static_cast<std::uint8_t>(text[i])} << (8 * i);
-    // The head and the length in one multiplication; the bytes past the
-    // head (calls are rarely that long) folded in one by one.
     std::uint64_t h = (head ^ (std::uint64_t{text.size()} << 59)) * 0x9E3779B97F4A7C15ULL;
     for (std::size_t i = inHead; i < text.size(); ++i) h = (h ^ static_cast<std::uint8_t>(text[i])) * 0x100000001B3ULL;
-    return Key{head, static_cast<std::uint32_t>(h >> 32)};
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
 OthersList::OthersList(Search search) : mode_(search) { clear(); }
@@ -61,7 +59,7 @@ void OthersList::appendEntry(std::string_view call) {
     if (mode_ == Search::Plain || text_.size() > kLongestIndexed) return;
     indexFrom(oldSize);
     if (call.size() >= 4) {
-        remember(static_cast<std::uint32_t>(oldSize), static_cast<std::uint32_t>(call.size()), keyOf(call));
+        remember(static_cast<std::uint32_t>(oldSize), static_cast<std::uint32_t>(call.size()), hashOf(call));
     }
 }
 
@@ -89,12 +87,12 @@ bool OthersList::contains(std::string_view sought) {
         default:
             break;
     }
-    const Key key = keyOf(sought);
-    if (isKnown(sought, key)) return true;
+    const std::uint32_t hash = hashOf(sought);
+    if (isKnown(sought, hash)) return true;
     const std::uint32_t position = positionOf(sought);
     if (position == kNone) return false;
     // Found once, found for the rest of the pass: the list only grows.
-    remember(position, static_cast<std::uint32_t>(sought.size()), key);
+    remember(position, static_cast<std::uint32_t>(sought.size()), hash);
     return true;
 }
 
@@ -128,31 +126,30 @@ std::uint32_t OthersList::positionOf(std::string_view sought) const {
     return kNone;
 }
 
-bool OthersList::isKnown(std::string_view sought, Key key) const {
+bool OthersList::isKnown(std::string_view sought, std::uint32_t hash) const {
     const std::size_t mask = known_.size() - 1;
-    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Known& k = known_[i];
         if (k.position == kNone) return false;
-        if (k.hash == key.hash && k.head == key.head && k.length == sought.size() &&
-            (sought.size() <= 8 || std::memcmp(text_.data() + k.position + 8, sought.data() + 8, sought.size() - 8) == 0)) {
+        if (k.hash == hash && k.length == sought.size() && textEquals(std::string_view(text_).substr(k.position, k.length), sought)) {
             return true;
         }
     }
 }
 
-void OthersList::remember(std::uint32_t position, std::uint32_t length, Key key) {
+void OthersList::remember(std::uint32_t position, std::uint32_t length, std::uint32_t hash) {
     if ((knownCount_ + 1) * 2 > known_.size()) {
         std::vector<Known> old(known_.size() * 2);
         old.swap(known_);
         knownCount_ = 0;
         for (const Known& k : old) {
-            if (k.position != kNone) remember(k.position, k.length, Key{k.head, k.hash});
+            if (k.position != kNone) remember(k.position, k.length, k.hash);
         }
     }
     const std::size_t mask = known_.size() - 1;
-    std::size_t i = key.hash & mask;
+    std::size_t i = hash & mask;
     while (known_[i].position != kNone) i = (i + 1) & mask;
-    known_[i] = Known{key.head, key.hash, position, length};
+    known_[i] = Known{hash, position, length};
     ++knownCount_;
 }
 

@@ -45,26 +45,21 @@ private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     // A remembered found text: the bytes at text_[position, position + length).
-    // `head` holds its first eight bytes (fewer for a shorter text), so a
-    // call of up to eight bytes is matched without reading the list.
+    // Twelve bytes, as a list of 10^5 distinct calls remembers them all.
     struct Known {
-        std::uint64_t head = 0;
         std::uint32_t hash = 0;
         std::uint32_t position = kNone;  // kNone: empty slot
         std::uint32_t length = 0;
     };
-    // The first eight bytes of a text and its hash.
-    struct Key {
-        std::uint64_t head;
-        std::uint32_t hash;
-    };
-    static Key keyOf(std::string_view text);
+    // A call's first eight bytes hashed with one multiplication (the bytes
+    // past them, rare in a call, folded in one by one).
+    static std::uint32_t hashOf(std::string_view text);
 
     bool search(std::string_view sought) const;
     void indexFrom(std::size_t oldSize);
     void indexTrigram(std::size_t at);
-    void remember(std::uint32_t position, std::uint32_t length, Key key);
-    bool isKnown(std::string_view sought, Key key) const;
+    void remember(std::uint32_t position, std::uint32_t length, std::uint32_t hash);
+    bool isKnown(std::string_view sought, std::uint32_t hash) const;
     std::uint32_t positionOf(std::string_view sought) const;
 
     Search mode_;
