@@ -133,6 +133,17 @@ struct NumberCase {
 
 const NumberCase kNumberCases[] = {
     {"-12", -12, 0, "negative"},
+    {"7", 7, 0, "one digit"},
+    {"-0", 0, 0, "minus zero"},
+    {"0042", 42, 0, "four digits, leading zeros"},
+    {"9999", 9999, 0, "four digits"},
+    {"-9999", -9999, 0, "minus and four digits"},
+    {"10000", 10000, 0, "five digits"},
+    {"  -15", -15, 0, "blanks before the minus"},
+    {"15 ", 15, 0, "a blank after the digits"},
+    {"1\xFA", 1, 0, "a byte above the digits after one"},
+    {"12/", 12, 0, "the byte below '0' after the digits"},
+    {"12:", 12, 0, "the byte above '9' after the digits"},
     {"+7", 7, 0, "plus sign"},
     {"12.5", 12, 0, "half to the even neighbour below"},
     {"13.5", 14, 0, "half to the even neighbour above"},
