@@ -162,35 +162,6 @@ const std::uint8_t* firstItemStop(const std::uint8_t* p, const std::uint8_t* end
     return p;
 }
 
-// The run of decimal digits at p and its value, from one load of eight
-// buffered bytes and no branch per digit (how many digits an SNR has
-// changes from record to record, and a loop over them would mispredict).
-// Only for runs of one to four digits with eight bytes buffered from p;
-// false otherwise, and the caller counts them one by one.
-bool digitsOfWord(const std::uint8_t* p, const std::uint8_t* end, int& value, std::ptrdiff_t& count) {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    if (end - p < 8) return false;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    // A byte is a digit when its high nibble is 3 and stays 3 with 6 added
-    // (0x30 to 0x39). A carry out of a byte of 0xFA or more only reaches
-    // the bytes after it, which lie past the first byte that is no digit.
-    const std::uint64_t notDigit = ((word & (kOnes * 0xF0)) ^ (kOnes * 0x30)) |
-                                   (((word + kOnes * 0x06) & (kOnes * 0xF0)) ^ (kOnes * 0x30));
-    if (notDigit == 0) return false;
-    count = std::countr_zero(notDigit) / 8;
-    if (count == 0 || count > 4) return false;
-    // The digits moved to the top bytes, zeros before them, then combined
-    // in pairs, fours and eights: the first digit is the most significant.
-    std::uint64_t v = (word & (kOnes * 0x0F)) << (8 * (8 - count));
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
-    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
-    value = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
 
 ItemReader::ItemReader(ErrorState& errors, platform::Files& files, std::size_t blockSize)
@@ -442,15 +413,10 @@ bool ItemReader::readInteger16Buffered(Channel& ch, std::int16_t& target) {
     if (p == end) return false;
     const bool negative = *p == '-';
     if (negative) ++p;
+    const std::uint8_t* const digits = p;
     int value = 0;
-    std::ptrdiff_t count = 0;
-    if (!digitsOfWord(p, end, value, count)) {
-        const std::uint8_t* const digits = p;
-        while (p != end && isDecimalDigit(*p) && p - digits < 5) value = value * 10 + (*p++ - '0');
-        count = p - digits;
-    } else {
-        p += count;
-    }
+    while (p != end && isDecimalDigit(*p) && p - digits < 5) value = value * 10 + (*p++ - '0');
+    const auto count = p - digits;
     if (count == 0 || count > 4 || p == end || (*p != kComma && !isLineEnd(*p))) return false;
     const std::uint64_t next = positionAfterSeparator(ch, p);
     if (next == 0) return false;
