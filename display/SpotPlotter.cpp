@@ -42,55 +42,50 @@ std::int32_t nearestFifth(std::int32_t n) { return n >= 0 ? (n + 2) / 5 : -((-n 
 
 // The latest-spot field from column 50 as statements 244 and 245 leave it
 // when the six parts of the text fit on the row together and draw glyphs
-// alone: two blanks, the text, and blanks up to column 71.
-class PanelLine {
-public:
-    // False, and nothing to write, for any other text.
-    bool compose(const SpotRecord& record) {
-        std::array<char, 8> snr{};
-        const std::size_t snrLength = writeIntegerText(record.snr, snr.data());
-        // call, blank, time, blank, SNR, blank, "dB"
-        const std::size_t textLength = record.call.size() + record.time.size() + snrLength + 5;
-        if (kPanelTextColumn - 1 + textLength > DisplaySurface::kColumns) return false;
-        // Every code the surface acts on lies below 32: the lowest byte of
-        // the two texts from the file tells whether the exact test is due.
-        // The rest is glyphs by its making.
-        char* out = bytes_.data();
-        std::uint8_t lowest = 0xFF;
-        const auto copy = [&](std::string_view part) {
-            for (const char c : part) {
-                lowest = std::min(lowest, static_cast<std::uint8_t>(c));
-                *out++ = c;
-            }
-        };
-        *out++ = ' ';
-        *out++ = ' ';
-        copy(record.call);
-        *out++ = ' ';
-        copy(record.time);
-        if (lowest < 32 &&
-            !(DisplaySurface::drawsGlyphsOnly(record.call) && DisplaySurface::drawsGlyphsOnly(record.time))) {
-            return false;
-        }
-        *out++ = ' ';
-        for (std::size_t i = 0; i < snrLength; ++i) *out++ = snr[i];
-        *out++ = ' ';
-        *out++ = 'd';
-        *out++ = 'B';
-        textLength_ = static_cast<std::size_t>(out - bytes_.data());
-        length_ = std::max<std::size_t>(textLength_, kPanelFieldWidth);
-        while (out < bytes_.data() + length_) *out++ = ' ';
-        return true;
-    }
-    std::string_view text() const { return {bytes_.data(), length_}; }
-    // Where the text's last write leaves the cursor (81: past column 80).
-    std::int32_t columnAfterText() const { return kPanelFieldColumn + static_cast<std::int32_t>(textLength_); }
+// alone: two blanks, the call, a blank, the time, a blank, the SNR's text
+// (a blank or minus, then digits) and a blank, "dB", and blanks up to
+// column 71.
+constexpr std::size_t kFieldLead = kPanelTextColumn - kPanelFieldColumn;
 
-private:
-    std::array<char, DisplaySurface::kColumns> bytes_;
-    std::size_t textLength_ = 0;  // the blanks before the text and the text
-    std::size_t length_ = 0;
-};
+// Characters of the field's text from column 50, the two blanks before it
+// included, worked out without writing it (nor a branch per SNR digit).
+std::size_t fieldTextLength(std::string_view call, std::string_view time, std::int16_t snr) {
+    const int magnitude = snr < 0 ? -int{snr} : int{snr};
+    const std::size_t snrLength = 2 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) + (magnitude >= 10000);
+    return kFieldLead + call.size() + 1 + time.size() + 1 + snrLength + 3;
+}
+
+// The field's text length when the text fits on the row and the call and
+// the time draw glyphs alone (every code the surface acts on lies below 32,
+// so the lowest byte tells whether the exact test is due); 0 otherwise.
+std::size_t fittingFieldText(const SpotRecord& record) {
+    const std::size_t length = fieldTextLength(record.call, record.time, record.snr);
+    if (kPanelFieldColumn - 1 + length > DisplaySurface::kColumns) return 0;
+    std::uint8_t lowest = 0xFF;
+    for (const char c : record.call) lowest = std::min(lowest, static_cast<std::uint8_t>(c));
+    for (const char c : record.time) lowest = std::min(lowest, static_cast<std::uint8_t>(c));
+    if (lowest < 32 && !(DisplaySurface::drawsGlyphsOnly(record.call) && DisplaySurface::drawsGlyphsOnly(record.time))) {
+        return 0;
+    }
+    return length;
+}
+
+// Writes the field to `out` (room for 80); returns its length, 22 at least.
+std::size_t composeField(std::string_view call, std::string_view time, std::int16_t snr, char* out) {
+    char* const start = out;
+    const auto copy = [&](std::string_view part) {
+        for (const char c : part) *out++ = c;
+    };
+    copy("  ");
+    copy(call);
+    *out++ = ' ';
+    copy(time);
+    *out++ = ' ';
+    out += writeIntegerText(snr, out);
+    copy(" dB");
+    while (out - start < kPanelFieldWidth) *out++ = ' ';
+    return static_cast<std::size_t>(out - start);
+}
 
 }  // namespace
 
@@ -123,12 +118,18 @@ SpotPlotter::SpotPlotter(DisplaySurface& surface, ErrorState& errors, OthersList
 
 void SpotPlotter::endPass() { panel_.settle(); }
 
-void SpotPlotter::PendingField::take(std::string_view line, std::int32_t foreground) {
-    // Colours cannot be mixed in one write.
-    if (active_ && foreground != foreground_) settle();
-    std::copy(line.begin(), line.end(), bytes_.begin());
-    // A shorter line leaves the end of the longer one before it on the row.
-    length_ = active_ ? std::max(length_, line.size()) : line.size();
+void SpotPlotter::PendingField::keep(const SpotRecord& record, std::size_t textLength, std::int32_t foreground) {
+    const std::size_t length = std::max<std::size_t>(textLength, kPanelFieldWidth);
+    // A shorter field leaves the end of the longer one before it on the row,
+    // and colours cannot be mixed in one write: the one before goes first.
+    if (active_ && (length < length_ || foreground != foreground_)) settle();
+    // A few bytes each: a loop costs less than a call to copy them.
+    callLength_ = record.call.size();
+    for (std::size_t i = 0; i < callLength_; ++i) call_[i] = record.call[i];
+    timeLength_ = record.time.size();
+    for (std::size_t i = 0; i < timeLength_; ++i) time_[i] = record.time[i];
+    snr_ = record.snr;
+    length_ = length;
     foreground_ = foreground;
     active_ = true;
 }
@@ -136,7 +137,10 @@ void SpotPlotter::PendingField::take(std::string_view line, std::int32_t foregro
 void SpotPlotter::PendingField::settle() {
     if (!active_) return;
     active_ = false;
-    surface_.completeDeferredGlyphs(kPanelRow, kPanelFieldColumn, std::string_view(bytes_.data(), length_), foreground_);
+    std::array<char, DisplaySurface::kColumns> line{};
+    const std::size_t length = composeField(std::string_view(call_.data(), callLength_),
+                                            std::string_view(time_.data(), timeLength_), snr_, line.data());
+    surface_.completeDeferredGlyphs(kPanelRow, kPanelFieldColumn, std::string_view(line.data(), length), foreground_);
 }
 
 void SpotPlotter::beginPass() {
@@ -244,22 +248,26 @@ void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
     // A flag set after the test at 244 is checked at the end of 245, as it
     // would be had it been set just after 244's check.
     surface_.locate(kPanelRow, kPanelFieldColumn);
-    PanelLine line;
-    if (!rewriteAlways_ && !steps.checkDue() && line.compose(record)) {
+    const std::size_t textLength = rewriteAlways_ || steps.checkDue() ? 0 : fittingFieldText(record);
+    if (textLength != 0) {
         // The field lies right of the label: the label stays shown if
         // nothing drew on the row since it was written.
         const bool labelKept = labelWritten && surface_.rowVersion(kPanelRow) == labelVersion;
         steps.step(245, [&] {
-            if (line.columnAfterText() > DisplaySurface::kColumns) {
+            const auto columnAfterText = static_cast<std::int32_t>(kPanelFieldColumn + textLength);
+            if (columnAfterText > DisplaySurface::kColumns) {
                 // Ends in column 80, which leaves a line break owed: written
                 // now, as the cursor alone cannot show that.
                 panel_.settle();
-                surface_.writeText(line.text(), false);
+                std::array<char, DisplaySurface::kColumns> line{};
+                surface_.writeText(std::string_view(line.data(), composeField(record.call, record.time, record.snr,
+                                                                             line.data())),
+                                   false);
                 return;
             }
-            panel_.take(line.text(), surface_.foreground());
+            panel_.keep(record, textLength, surface_.foreground());
             steps.defer(panel_);
-            surface_.locate(kPanelRow, line.columnAfterText());
+            surface_.locate(kPanelRow, columnAfterText);
         });
         label_ = {labelKept, surface_.rowVersion(kPanelRow), labelForeground};
         return;

@@ -97,21 +97,26 @@ private:
     };
 
     // The latest-spot field from column 50 as the last record left it, while
-    // it is not written yet.
+    // it is not written yet: the parts of its text, put together only when
+    // it is settled.
     class PendingField final : public DeferredWork {
     public:
         explicit PendingField(DisplaySurface& surface) : surface_(surface) {}
-        bool active() const { return active_; }
-        // The field's text in the foreground of the moment; it fits on the
-        // row and draws glyphs only.
-        void take(std::string_view line, std::int32_t foreground);
+        // The field of `record`, whose text (textLength characters from
+        // column 50) fits on the row and draws glyphs only, in the
+        // foreground of the moment.
+        void keep(const SpotRecord& record, std::size_t textLength, std::int32_t foreground);
         void settle() override;
 
     private:
         DisplaySurface& surface_;
         bool active_ = false;
-        std::array<char, DisplaySurface::kColumns> bytes_{};
-        std::size_t length_ = 0;
+        std::array<char, DisplaySurface::kColumns> call_{};
+        std::size_t callLength_ = 0;
+        std::array<char, DisplaySurface::kColumns> time_{};
+        std::size_t timeLength_ = 0;
+        std::int16_t snr_ = 0;
+        std::size_t length_ = 0;  // of the whole field, 22 at least
         std::int32_t foreground_ = 0;
     };
 
