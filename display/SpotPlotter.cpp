@@ -55,21 +55,6 @@ std::size_t fieldTextLength(std::string_view call, std::string_view time, std::i
     return kFieldLead + call.size() + 1 + time.size() + 1 + snrLength + 3;
 }
 
-// The field's text length when the text fits on the row and the call and
-// the time draw glyphs alone (every code the surface acts on lies below 32,
-// so the lowest byte tells whether the exact test is due); 0 otherwise.
-std::size_t fittingFieldText(const SpotRecord& record) {
-    const std::size_t length = fieldTextLength(record.call, record.time, record.snr);
-    if (kPanelFieldColumn - 1 + length > DisplaySurface::kColumns) return 0;
-    std::uint8_t lowest = 0xFF;
-    for (const char c : record.call) lowest = std::min(lowest, static_cast<std::uint8_t>(c));
-    for (const char c : record.time) lowest = std::min(lowest, static_cast<std::uint8_t>(c));
-    if (lowest < 32 && !(DisplaySurface::drawsGlyphsOnly(record.call) && DisplaySurface::drawsGlyphsOnly(record.time))) {
-        return 0;
-    }
-    return length;
-}
-
 // Writes the field to `out` (room for 80); returns its length, 22 at least.
 std::size_t composeField(std::string_view call, std::string_view time, std::int16_t snr, char* out) {
     char* const start = out;
@@ -118,17 +103,38 @@ SpotPlotter::SpotPlotter(DisplaySurface& surface, ErrorState& errors, OthersList
 
 void SpotPlotter::endPass() { panel_.settle(); }
 
-void SpotPlotter::PendingField::keep(const SpotRecord& record, std::size_t textLength, std::int32_t foreground) {
+std::size_t SpotPlotter::PendingField::prepare(const SpotRecord& record) {
+    const std::size_t length = fieldTextLength(record.call, record.time, record.snr);
+    if (kPanelFieldColumn - 1 + length > DisplaySurface::kColumns) return 0;
+    // Copied into the spare parts, while the kept field may still be
+    // written from its own. Every code the surface acts on lies below 32:
+    // the lowest byte of the call and the time tells whether the exact
+    // test is due.
+    Parts& spare = parts_[current_ ^ 1];
+    std::uint8_t lowest = 0xFF;
+    const auto copy = [&](std::string_view from, std::array<char, DisplaySurface::kColumns>& to) {
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            lowest = std::min(lowest, static_cast<std::uint8_t>(from[i]));
+            to[i] = from[i];
+        }
+    };
+    copy(record.call, spare.call);
+    spare.callLength = record.call.size();
+    copy(record.time, spare.time);
+    spare.timeLength = record.time.size();
+    spare.snr = record.snr;
+    if (lowest < 32 && !(DisplaySurface::drawsGlyphsOnly(record.call) && DisplaySurface::drawsGlyphsOnly(record.time))) {
+        return 0;
+    }
+    return length;
+}
+
+void SpotPlotter::PendingField::keep(std::size_t textLength, std::int32_t foreground) {
     const std::size_t length = std::max<std::size_t>(textLength, kPanelFieldWidth);
     // A shorter field leaves the end of the longer one before it on the row,
     // and colours cannot be mixed in one write: the one before goes first.
     if (active_ && (length < length_ || foreground != foreground_)) settle();
-    // A few bytes each: a loop costs less than a call to copy them.
-    callLength_ = record.call.size();
-    for (std::size_t i = 0; i < callLength_; ++i) call_[i] = record.call[i];
-    timeLength_ = record.time.size();
-    for (std::size_t i = 0; i < timeLength_; ++i) time_[i] = record.time[i];
-    snr_ = record.snr;
+    current_ ^= 1;
     length_ = length;
     foreground_ = foreground;
     active_ = true;
@@ -137,9 +143,10 @@ void SpotPlotter::PendingField::keep(const SpotRecord& record, std::size_t textL
 void SpotPlotter::PendingField::settle() {
     if (!active_) return;
     active_ = false;
+    const Parts& kept = parts_[current_];
     std::array<char, DisplaySurface::kColumns> line{};
-    const std::size_t length = composeField(std::string_view(call_.data(), callLength_),
-                                            std::string_view(time_.data(), timeLength_), snr_, line.data());
+    const std::size_t length = composeField(std::string_view(kept.call.data(), kept.callLength),
+                                            std::string_view(kept.time.data(), kept.timeLength), kept.snr, line.data());
     surface_.completeDeferredGlyphs(kPanelRow, kPanelFieldColumn, std::string_view(line.data(), length), foreground_);
 }
 
@@ -248,7 +255,7 @@ void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
     // A flag set after the test at 244 is checked at the end of 245, as it
     // would be had it been set just after 244's check.
     surface_.locate(kPanelRow, kPanelFieldColumn);
-    const std::size_t textLength = rewriteAlways_ || steps.checkDue() ? 0 : fittingFieldText(record);
+    const std::size_t textLength = rewriteAlways_ || steps.checkDue() ? 0 : panel_.prepare(record);
     if (textLength != 0) {
         // The field lies right of the label: the label stays shown if
         // nothing drew on the row since it was written.
@@ -265,7 +272,7 @@ void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
                                    false);
                 return;
             }
-            panel_.keep(record, textLength, surface_.foreground());
+            panel_.keep(textLength, surface_.foreground());
             steps.defer(panel_);
             surface_.locate(kPanelRow, columnAfterText);
         });

@@ -102,21 +102,30 @@ private:
     class PendingField final : public DeferredWork {
     public:
         explicit PendingField(DisplaySurface& surface) : surface_(surface) {}
-        // The field of `record`, whose text (textLength characters from
-        // column 50) fits on the row and draws glyphs only, in the
-        // foreground of the moment.
-        void keep(const SpotRecord& record, std::size_t textLength, std::int32_t foreground);
+        // Takes a copy of the parts of `record`'s field; returns the length
+        // of its text from column 50 when it fits on the row and draws
+        // glyphs only, 0 otherwise. Changes nothing the surface shows.
+        std::size_t prepare(const SpotRecord& record);
+        // Keeps the field last prepared (textLength from prepare, not 0) in
+        // the foreground of the moment, in place of the one kept before.
+        void keep(std::size_t textLength, std::int32_t foreground);
         void settle() override;
 
     private:
+        struct Parts {
+            std::array<char, DisplaySurface::kColumns> call{};
+            std::size_t callLength = 0;
+            std::array<char, DisplaySurface::kColumns> time{};
+            std::size_t timeLength = 0;
+            std::int16_t snr = 0;
+        };
+
         DisplaySurface& surface_;
         bool active_ = false;
-        std::array<char, DisplaySurface::kColumns> call_{};
-        std::size_t callLength_ = 0;
-        std::array<char, DisplaySurface::kColumns> time_{};
-        std::size_t timeLength_ = 0;
-        std::int16_t snr_ = 0;
-        std::size_t length_ = 0;  // of the whole field, 22 at least
+        // parts_[current_] is the field kept; prepare fills the other.
+        std::array<Parts, 2> parts_{};
+        std::size_t current_ = 0;
+        std::size_t length_ = 0;  // of the whole field kept, 22 at least
         std::int32_t foreground_ = 0;
     };
 
