@@ -315,7 +315,7 @@ bool ItemReader::finishLineEnd(Channel& ch, std::uint8_t first) {
     return true;
 }
 
-void ItemReader::readText(std::int32_t channel, std::string& target) {
+void ItemReader::readTextChecked(std::int32_t channel, std::string& target) {
     if (errors_.isPending()) return;
     Channel* chp = channelForRead(channel);
     if (chp == nullptr) return;
@@ -456,7 +456,7 @@ bool ItemReader::consumeRestOfNumber(Channel& ch, Fetch f, std::uint8_t b) {
     }
 }
 
-void ItemReader::readInteger16(std::int32_t channel, std::int16_t& target) {
+void ItemReader::readInteger16Checked(std::int32_t channel, std::int16_t& target) {
     if (errors_.isPending()) return;
     Channel* chp = channelForRead(channel);
     if (chp == nullptr) {

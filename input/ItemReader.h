@@ -55,9 +55,25 @@ public:
     void open(const std::string& path, std::int32_t channel);
     // 52 channel not open, 54 not in input mode, 75 not readable,
     // 62 the item would begin at the end, 70/75 read failure.
-    void readText(std::int32_t channel, std::string& target);
+    void readText(std::int32_t channel, std::string& target) {
+        // The usual item of the channel read last, taken here so the pass
+        // pays no call for the checks; anything else goes the whole way.
+        Channel* const ch = lastFoundChannel_;
+        if (ch != nullptr && lastFound_ == channel && !errors_.isPending() && ch->mode == Mode::Input && ch->readable &&
+            readTextBuffered(*ch, target)) {
+            return;
+        }
+        readTextChecked(channel, target);
+    }
     // As readText, plus 6 (Overflow) for values or digit counts out of range.
-    void readInteger16(std::int32_t channel, std::int16_t& target);
+    void readInteger16(std::int32_t channel, std::int16_t& target) {
+        Channel* const ch = lastFoundChannel_;
+        if (ch != nullptr && lastFound_ == channel && !errors_.isPending() && ch->mode == Mode::Input && ch->readable &&
+            readInteger16Buffered(*ch, target)) {
+            return;
+        }
+        readInteger16Checked(channel, target);
+    }
     // True when the position is at or past the file's current size, or a
     // read has met the end. 52 (and false) for a channel that is not open.
     bool atEnd(std::int32_t channel);
@@ -105,6 +121,8 @@ private:
     // mark among them. Then the result and the position are exactly what
     // fetching byte by byte gives, and no error can arise. Otherwise nothing
     // is changed and the caller takes the byte-by-byte path.
+    void readTextChecked(std::int32_t channel, std::string& target);
+    void readInteger16Checked(std::int32_t channel, std::int16_t& target);
     bool readTextBuffered(Channel& ch, std::string& target);
     bool readInteger16Buffered(Channel& ch, std::int16_t& target);
     // Every other item, fetched byte by byte; kept out of line so that the
