@@ -134,7 +134,7 @@ void DisplaySurface::setForeground(std::int32_t index) {
     foreground_ = static_cast<std::uint8_t>(index);
 }
 
-void DisplaySurface::locate(std::int32_t row, std::int32_t column) {
+void DisplaySurface::locateChecked(std::int32_t row, std::int32_t column) {
     if (errors_.isPending()) return;
     // Row 30 may be written outside the view; it never scrolls.
     const bool rowInView = row >= viewTop_ && row <= viewBottom_;

@@ -46,7 +46,17 @@ public:
     void clear();
     void setPaletteEntry(std::int32_t index, std::int64_t value);
     void setForeground(std::int32_t index);
-    void locate(std::int32_t row, std::int32_t column);
+    void locate(std::int32_t row, std::int32_t column) {
+        // Inline for the usual place, a row of the view: a long pass moves
+        // the cursor four times a record.
+        if (!errors_.isPending() && row >= viewTop_ && row <= viewBottom_ && column >= 1 && column <= kColumns) {
+            cursorRow_ = row;
+            cursorColumn_ = column;
+            lineBreakPending_ = false;
+            return;
+        }
+        locateChecked(row, column);
+    }
     void setTextView(std::int32_t top, std::int32_t bottom);
     void writeText(std::string_view text, bool endLine);
     // Finishes a write of glyphs its caller deferred: records them in the
@@ -95,6 +105,8 @@ private:
     // recorded, waits in unpainted_ until it is painted.
     using CellRecord = std::uint32_t;
     static constexpr CellRecord kKnownCell = 1u << 24;
+
+    void locateChecked(std::int32_t row, std::int32_t column);
 
     // All below up to paintGlyph run with mutex_ held.
     void resetState();
