@@ -220,7 +220,7 @@ ItemReader::Channel* ItemReader::findChannelInMap(std::int32_t channel) {
     return lastFoundChannel_;
 }
 
-bool ItemReader::atEnd(std::int32_t channel) {
+bool ItemReader::atEndChecked(std::int32_t channel) {
     Channel* const found = findChannel(channel);
     if (found == nullptr) {
         errors_.raiseError(kErrorBadFileNumber);

@@ -76,7 +76,16 @@ public:
     }
     // True when the position is at or past the file's current size, or a
     // read has met the end. 52 (and false) for a channel that is not open.
-    bool atEnd(std::int32_t channel);
+    bool atEnd(std::int32_t channel) {
+        // Unread buffered bytes lie below the file's size: the usual answer
+        // needs neither a call nor the operating system.
+        const Channel* const ch = lastFoundChannel_;
+        if (ch != nullptr && lastFound_ == channel && !ch->endPassed && ch->position >= ch->bufferStart &&
+            ch->position - ch->bufferStart < ch->bufferLength) {
+            return false;
+        }
+        return atEndChecked(channel);
+    }
     // Closes the channel if it is open; nothing otherwise.
     void close(std::int32_t channel);
     // Closes every channel, pending error or not.
@@ -121,6 +130,7 @@ private:
     // mark among them. Then the result and the position are exactly what
     // fetching byte by byte gives, and no error can arise. Otherwise nothing
     // is changed and the caller takes the byte-by-byte path.
+    bool atEndChecked(std::int32_t channel);
     void readTextChecked(std::int32_t channel, std::string& target);
     void readInteger16Checked(std::int32_t channel, std::int16_t& target);
     bool readTextBuffered(Channel& ch, std::string& target);
