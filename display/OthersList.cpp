@@ -102,7 +102,12 @@ void OthersList::indexTrigram(std::size_t at) {
 
 void OthersList::indexFrom(std::size_t oldSize) {
     const std::size_t size = text_.size();
-    if (next_.size() < size) next_.resize(std::max(size, 2 * next_.size()));
+    if (next_.size() < size) {
+        // The room doubles, but only entries in use are written: room never
+        // touched costs no memory, which a list of 10^5 calls notices.
+        if (next_.capacity() < size) next_.reserve(std::max(size, 2 * next_.capacity()));
+        next_.resize(size);
+    }
     for (std::size_t i = oldSize; i < size; ++i) {
         bytes_[byteAt(text_, i)] = true;
         if (i >= 1) pairs_[(byteAt(text_, i - 1) << 8) | byteAt(text_, i)] = true;
