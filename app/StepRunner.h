@@ -49,7 +49,7 @@ public:
         checkpoint(statement);
     }
 
-    // A step with no action of its own (the Parts' checkpoints).
+    // A step with no action of its own: a statement that only checks.
     void checkpoint(std::uint32_t statement) {
         if (!errors_.eventFlagSet()) return;
         if (deferred_ != nullptr) deferred_->settle();

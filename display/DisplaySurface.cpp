@@ -294,7 +294,7 @@ bool DisplaySurface::drawsGlyphsOnly(std::string_view text) {
     return wordGlyphsOnly(n - 8);
 }
 
-// Kept inline in writeText: the panel of every spot makes eight such writes.
+// Kept inline in writeText, which a long pass calls for every text it writes.
 inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine) {
     // Only the usual text: glyphs alone, nothing owed, and room for all of
     // it on the rest of the row. It then does exactly what writing glyph by

@@ -110,7 +110,7 @@ std::size_t SpotPlotter::PendingField::prepare(const SpotRecord& record) {
     // written from its own. Every code the surface acts on lies below 32:
     // the lowest byte of the call and the time tells whether the exact
     // test is due.
-    Parts& spare = parts_[current_ ^ 1];
+    FieldParts& spare = parts_[current_ ^ 1];
     std::uint8_t lowest = 0xFF;
     const auto copy = [&](std::string_view from, std::array<char, DisplaySurface::kColumns>& to) {
         for (std::size_t i = 0; i < from.size(); ++i) {
@@ -143,7 +143,7 @@ void SpotPlotter::PendingField::keep(std::size_t textLength, std::int32_t foregr
 void SpotPlotter::PendingField::settle() {
     if (!active_) return;
     active_ = false;
-    const Parts& kept = parts_[current_];
+    const FieldParts& kept = parts_[current_];
     std::array<char, DisplaySurface::kColumns> line{};
     const std::size_t length = composeField(std::string_view(kept.call.data(), kept.callLength),
                                             std::string_view(kept.time.data(), kept.timeLength), kept.snr, line.data());

@@ -112,7 +112,7 @@ private:
         void settle() override;
 
     private:
-        struct Parts {
+        struct FieldParts {
             std::array<char, DisplaySurface::kColumns> call{};
             std::size_t callLength = 0;
             std::array<char, DisplaySurface::kColumns> time{};
@@ -123,7 +123,7 @@ private:
         DisplaySurface& surface_;
         bool active_ = false;
         // parts_[current_] is the field kept; prepare fills the other.
-        std::array<Parts, 2> parts_{};
+        std::array<FieldParts, 2> parts_{};
         std::size_t current_ = 0;
         std::size_t length_ = 0;  // of the whole field kept, 22 at least
         std::int32_t foreground_ = 0;
