@@ -58,18 +58,16 @@ public:
     void readText(std::int32_t channel, std::string& target) {
         // The usual item of the channel read last, taken here so the pass
         // pays no call for the checks; anything else goes the whole way.
-        Channel* const ch = lastFoundChannel_;
-        if (ch != nullptr && lastFound_ == channel && !errors_.isPending() && ch->mode == Mode::Input && ch->readable &&
-            readTextBuffered(*ch, target)) {
+        Channel* const ch = lastChannelToRead(channel);
+        if (ch != nullptr && readTextBuffered(*ch, target)) {
             return;
         }
         readTextChecked(channel, target);
     }
     // As readText, plus 6 (Overflow) for values or digit counts out of range.
     void readInteger16(std::int32_t channel, std::int16_t& target) {
-        Channel* const ch = lastFoundChannel_;
-        if (ch != nullptr && lastFound_ == channel && !errors_.isPending() && ch->mode == Mode::Input && ch->readable &&
-            readInteger16Buffered(*ch, target)) {
+        Channel* const ch = lastChannelToRead(channel);
+        if (ch != nullptr && readInteger16Buffered(*ch, target)) {
             return;
         }
         readInteger16Checked(channel, target);
@@ -79,8 +77,8 @@ public:
     bool atEnd(std::int32_t channel) {
         // Unread buffered bytes lie below the file's size: the usual answer
         // needs neither a call nor the operating system.
-        const Channel* const ch = lastFoundChannel_;
-        if (ch != nullptr && lastFound_ == channel && !ch->endPassed && ch->position >= ch->bufferStart &&
+        const Channel* const ch = lastChannel(channel);
+        if (ch != nullptr && !ch->endPassed && ch->position >= ch->bufferStart &&
             ch->position - ch->bufferStart < ch->bufferLength) {
             return false;
         }
@@ -114,8 +112,16 @@ private:
     // The open channel, or nullptr. The last one found is kept: a pass asks
     // for the same channel five times a record.
     Channel* findChannel(std::int32_t channel) {
-        if (lastFoundChannel_ != nullptr && lastFound_ == channel) return lastFoundChannel_;
-        return findChannelInMap(channel);
+        Channel* const last = lastChannel(channel);
+        return last != nullptr ? last : findChannelInMap(channel);
+    }
+    // The channel found last when it is `channel`; nullptr otherwise.
+    Channel* lastChannel(std::int32_t channel) const { return lastFound_ == channel ? lastFoundChannel_ : nullptr; }
+    // The same, when an item can be read from it now: no error pending, and
+    // the checks of channelForRead passed.
+    Channel* lastChannelToRead(std::int32_t channel) const {
+        Channel* const ch = lastChannel(channel);
+        return ch != nullptr && !errors_.isPending() && ch->mode == Mode::Input && ch->readable ? ch : nullptr;
     }
     Channel* findChannelInMap(std::int32_t channel);
     Channel* channelForRead(std::int32_t channel);
