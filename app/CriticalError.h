@@ -8,12 +8,13 @@
 
 #include <string_view>
 
+#include "core/ErrorNumbers.h"
 #include "platform/Platform.h"
 
 namespace kestrel {
 
-inline constexpr int kLibraryMissing = 259;
-inline constexpr int kFunctionMissing = 260;
+inline constexpr int kLibraryMissing = static_cast<int>(ErrorNumber::MenuLibraryMissing);
+inline constexpr int kFunctionMissing = static_cast<int>(ErrorNumber::MenuFunctionMissing);
 
 std::string_view criticalErrorMessage(int n);
 

@@ -8,7 +8,7 @@ void delay(double seconds, ErrorState& errors, platform::Clock& clock, EventChec
     if (errors.isPending()) return;
     // Written as "not inside" so that a NaN is refused too.
     if (!(seconds >= 0.0 && seconds <= kLongestDelaySeconds)) {
-        errors.raiseError(5);
+        errors.raiseError(ErrorNumber::IllegalFunctionCall);
         return;
     }
     const long double target = static_cast<long double>(seconds) * 1000.0L;

@@ -9,8 +9,8 @@
 // number); does nothing while an error is pending.
 #pragma once
 
-#include "app/ErrorState.h"
-#include "app/StepRunner.h"
+#include "core/ErrorState.h"
+#include "core/StepRunner.h"
 #include "platform/Platform.h"
 
 namespace kestrel {

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "app/ControlWords.h"
-#include "app/ErrorState.h"
-#include "app/StepRunner.h"
+#include "core/ErrorState.h"
+#include "core/StepRunner.h"
 #include "platform/Platform.h"
 
 namespace kestrel {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 
 namespace kestrel {
 

@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ErrorState.h"
-#include "app/StepRunner.h"
+#include "core/ErrorState.h"
+#include "core/StepRunner.h"
 #include "input/SetupFile.h"
 #include "platform/Platform.h"
 

@@ -60,7 +60,7 @@ void Program::runControlThread() {
     steps_.step(65, [&] { delay(1.0); });
     steps_.step(66, [&] { windowHandle_ = platform_.window.findWindow(titleText_); });
     menuCommands_.createMenuBar(steps_, windowHandle_);  // 69 to 106
-    chartFrame_.setUpSurface(steps_);                     // 108 to 111
+    refreshPass_.setUpSurface(steps_);                    // 108 to 111
     // The chart geometry constants are fixed in ChartFrame; their steps remain.
     steps_.checkpoint(112);
     steps_.checkpoint(113);
@@ -76,9 +76,6 @@ void Program::zeroState() {
     refreshCounter_ = 0;
     windowHandle_ = 0;
     keyText_.clear();
-    setup_ = SetupData{};
-    header_ = SpotLogHeader{};
-    record_ = SpotRecord{};
 }
 
 // ---------------------------------------------------------------- one pass
@@ -92,21 +89,10 @@ void Program::runPass() {
     bool refresh = false;
     steps_.step(143, [&] { refresh = refreshCounter_ == 100; });
     if (refresh) {
-        kestrel::readSetup(steps_, reader_, setup_);      // 146 to 154
-        chartFrame_.drawFrameAndLegend(steps_, setup_);  // 156 to 229
-    }
-    steps_.checkpoint(234);
-
-    // Tested again: nothing since 143 changes the counter, so both halves
-    // of the refresh run in the same pass.
-    steps_.step(236, [&] { refresh = refreshCounter_ == 100; });
-    if (refresh) {
-        steps_.step(237, [&] { refreshCounter_ = 0; });
-        steps_.step(238, [&] { spotPlotter_.beginPass(); });
-        // 239 to 277: each record is plotted straight after it is read.
-        kestrel::readSpotLog(steps_, reader_, setup_, header_, record_,
-                             [&] { spotPlotter_.plotSpot(steps_, record_, setup_); });
-        spotPlotter_.endPass();  // the last record's panel, not written yet
+        refreshPass_.run(steps_, refreshCounter_);  // 146 to 277
+    } else {
+        steps_.checkpoint(234);
+        steps_.checkpoint(236);  // the counter is tested again: still not 100
     }
 
     steps_.step(287, [&] { keyText_ = readKey(); });

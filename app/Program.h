@@ -18,16 +18,15 @@
 #include <string>
 
 #include "app/ControlWords.h"
-#include "app/ErrorState.h"
 #include "app/EventChecker.h"
 #include "app/KeyQueue.h"
 #include "app/MenuCommands.h"
-#include "app/StepRunner.h"
+#include "app/RefreshPass.h"
 #include "app/StopWatcher.h"
 #include "app/WindowInput.h"
-#include "display/ChartFrame.h"
+#include "core/ErrorState.h"
+#include "core/StepRunner.h"
 #include "display/DisplaySurface.h"
-#include "display/SpotPlotter.h"
 #include "input/ItemReader.h"
 #include "input/SetupFile.h"
 #include "input/SpotLog.h"
@@ -64,8 +63,8 @@ public:
     ControlWords& words() { return words_; }
     KeyQueue& keys() { return keys_; }
     DisplaySurface& surface() { return surface_; }
-    const SetupData& setup() const { return setup_; }
-    const SpotRecord& record() const { return record_; }
+    const SetupData& setup() const { return refreshPass_.setup(); }
+    const SpotRecord& record() const { return refreshPass_.record(); }
     std::int32_t refreshCounter() const { return refreshCounter_; }
     platform::WindowHandle windowHandle() const { return windowHandle_; }
 
@@ -93,11 +92,7 @@ private:
     DisplaySurface surface_{errors_, platform_.clock};
     ItemReader reader_{errors_, platform_.files};
     MenuCommands menuCommands_{errors_, platform_.menus, platform_.shell};
-    ChartFrame chartFrame_{surface_};
-    SpotPlotter spotPlotter_{surface_, errors_};
-    SetupData setup_;
-    SpotLogHeader header_;
-    SpotRecord record_;
+    RefreshPass refreshPass_{surface_, errors_, reader_};
     StopWatcher stopWatcher_;
 
     // The control thread's own state.

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "core/ErrorNumbers.h"
 
 namespace kestrel {
 
@@ -19,8 +20,5 @@ struct RuntimeErrorReport {
 
     static RuntimeErrorReport forError(std::uint32_t error, std::uint32_t statement);
 };
-
-// The message of an error that the report can show.
-std::string_view errorMessage(std::uint32_t error);
 
 }  // namespace kestrel

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/ControlWords.h"
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "platform/Platform.h"
 
 namespace kestrel {

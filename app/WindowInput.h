@@ -8,7 +8,7 @@
 #pragma once
 
 #include "app/ControlWords.h"
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "app/KeyQueue.h"
 #include "platform/Platform.h"
 

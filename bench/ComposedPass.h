@@ -1,7 +1,5 @@
-// ComposedPass: the refresh half of one pass of the main loop, built from
-// the program's own components on any platform's files and clock, without
-// a window: read the setup file, draw the frame and legend, empty the
-// others list, read and plot the whole spot log, close channel 1.
+// ComposedPass: the refresh pass on any platform's files and clock, without
+// a window or the rest of the program.
 //
 // The benchmark for Windows uses it (no headless backend there); on Linux
 // the benchmark runs the real Program instead. Error reports are counted
@@ -11,14 +9,11 @@
 
 #include <cstdint>
 
-#include "app/ErrorState.h"
-#include "app/StepRunner.h"
-#include "display/ChartFrame.h"
+#include "app/RefreshPass.h"
+#include "core/ErrorState.h"
+#include "core/StepRunner.h"
 #include "display/DisplaySurface.h"
-#include "display/SpotPlotter.h"
 #include "input/ItemReader.h"
-#include "input/SetupFile.h"
-#include "input/SpotLog.h"
 #include "platform/Platform.h"
 
 namespace kestrel::bench {
@@ -28,10 +23,11 @@ public:
     // The setup file is read from the current directory, as the program does.
     ComposedPass(platform::Files& files, platform::Clock& clock);
 
+    // The refresh pass, then channel 1 closed as the main loop does (291).
     void run();
 
     std::uint32_t reports() const { return checker_.reports; }
-    const SpotRecord& record() const { return record_; }
+    const SpotRecord& record() const { return pass_.record(); }
     DisplaySurface& surface() { return surface_; }
 
 private:
@@ -53,11 +49,7 @@ private:
     StepRunner steps_{errors_, checker_};
     DisplaySurface surface_;
     ItemReader reader_;
-    ChartFrame chartFrame_{surface_};
-    SpotPlotter plotter_{surface_, errors_};
-    SetupData setup_;
-    SpotLogHeader header_;
-    SpotRecord record_;
+    RefreshPass pass_{surface_, errors_, reader_};
 };
 
 }  // namespace kestrel::bench

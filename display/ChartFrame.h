@@ -36,7 +36,7 @@
 
 #include <array>
 
-#include "app/StepRunner.h"
+#include "core/StepRunner.h"
 #include "display/DisplaySurface.h"
 #include "input/SetupFile.h"
 

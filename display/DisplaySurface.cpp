@@ -12,7 +12,6 @@
 namespace kestrel {
 namespace {
 
-constexpr int kIllegalFunctionCall = 5;
 constexpr std::uint32_t kBellPauseMs = 250;
 constexpr std::size_t kPixelCount = static_cast<std::size_t>(DisplaySurface::kWidth) * DisplaySurface::kHeight;
 constexpr std::size_t kTextRowBytes = static_cast<std::size_t>(DisplaySurface::kWidth) * DisplaySurface::kCellHeight;
@@ -116,7 +115,7 @@ void DisplaySurface::setPaletteEntry(std::int32_t index, std::int64_t value) {
     // Outside the three 6-bit fields, a negative value included.
     constexpr std::int64_t kComponentBits = 0x3F3F3F;
     if (entry > 15 || (value & ~kComponentBits) != 0) {
-        errors_.raiseError(kIllegalFunctionCall);
+        errors_.raiseError(ErrorNumber::IllegalFunctionCall);
         return;
     }
     const std::array<std::uint8_t, 3> colour{expandComponent(value & 0x3F), expandComponent((value >> 8) & 0x3F),
@@ -128,7 +127,7 @@ void DisplaySurface::setPaletteEntry(std::int32_t index, std::int64_t value) {
 void DisplaySurface::setForeground(std::int32_t index) {
     if (errors_.isPending()) return;
     if (index < 0 || index > 15) {
-        errors_.raiseError(kIllegalFunctionCall);
+        errors_.raiseError(ErrorNumber::IllegalFunctionCall);
         return;
     }
     foreground_ = static_cast<std::uint8_t>(index);
@@ -141,7 +140,7 @@ void DisplaySurface::locateChecked(std::int32_t row, std::int32_t column) {
     const bool rowOk = row >= 1 && row <= kRows && (rowInView || row == kRows);
     const bool columnOk = column >= 1 && column <= kColumns;
     if (!rowOk || !columnOk) {
-        errors_.raiseError(kIllegalFunctionCall);
+        errors_.raiseError(ErrorNumber::IllegalFunctionCall);
         return;
     }
     cursorRow_ = row;
@@ -152,7 +151,7 @@ void DisplaySurface::locateChecked(std::int32_t row, std::int32_t column) {
 void DisplaySurface::setTextView(std::int32_t top, std::int32_t bottom) {
     if (errors_.isPending()) return;
     if (top < 1 || top > bottom || bottom > kRows) {
-        errors_.raiseError(kIllegalFunctionCall);
+        errors_.raiseError(ErrorNumber::IllegalFunctionCall);
         return;
     }
     viewTop_ = top;

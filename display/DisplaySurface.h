@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "platform/Platform.h"
 
 namespace kestrel {

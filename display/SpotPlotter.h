@@ -39,8 +39,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/ErrorState.h"
-#include "app/StepRunner.h"
+#include "core/ErrorState.h"
+#include "core/StepRunner.h"
 #include "display/DisplaySurface.h"
 #include "display/OthersList.h"
 #include "input/SetupFile.h"

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "platform/Platform.h"
 
 namespace kestrel {

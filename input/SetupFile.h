@@ -12,7 +12,7 @@
 #include <array>
 #include <string>
 
-#include "app/StepRunner.h"
+#include "core/StepRunner.h"
 #include "input/ItemReader.h"
 
 namespace kestrel {

@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-#include "app/StepRunner.h"
+#include "core/StepRunner.h"
 #include "input/ItemReader.h"
 #include "input/SetupFile.h"
 

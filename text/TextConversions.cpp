@@ -18,8 +18,6 @@ constexpr int kExponentDigits = 18;
 // The integer shortcut is exact only while the accumulator cannot overflow.
 constexpr std::size_t kAccumulatorDigits = 18;
 
-constexpr int kOverflow = 6;
-constexpr int kIllegalFunctionCall = 5;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -57,7 +55,7 @@ Real readPrefixed(std::string_view rest, ErrorState& errors) {
             ? counted > 16
             : counted > 22 || (counted == 22 && firstCounted != 1);
         if (overflows) {
-            errors.raiseError(kOverflow);
+            errors.raiseError(ErrorNumber::Overflow);
             return 0;
         }
         value = (value << shift) | static_cast<std::uint64_t>(digit);
@@ -280,7 +278,7 @@ Text blankText(std::int32_t count) {
 
 Text charText(std::int32_t code, ErrorState& errors) {
     if (code < 0 || code > 255) {
-        errors.raiseError(kIllegalFunctionCall);
+        errors.raiseError(ErrorNumber::IllegalFunctionCall);
         return {};
     }
     return Text(1, static_cast<char>(static_cast<unsigned char>(code)));

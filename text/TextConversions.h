@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 
 namespace kestrel {
 

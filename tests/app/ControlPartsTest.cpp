@@ -13,7 +13,7 @@
 #include "app/ControlWords.h"
 #include "app/CriticalError.h"
 #include "app/Delay.h"
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "app/EventChecker.h"
 #include "app/KeyQueue.h"
 #include "app/Program.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ErrorState.h"
-#include "app/StepRunner.h"
+#include "core/ErrorState.h"
+#include "core/StepRunner.h"
 #include "display/DisplaySurface.h"
 #include "display/VgaFont.h"
 #include "platform/Platform.h"

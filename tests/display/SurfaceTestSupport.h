@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "display/DisplaySurface.h"
 #include "platform/Platform.h"
 

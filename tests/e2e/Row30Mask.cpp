@@ -4,7 +4,7 @@
 // tests compare the window's row 30 against it.
 #include <cstdio>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "display/DisplaySurface.h"
 #include "platform/Platform.h"
 

@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "input/ItemReader.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/MemoryFiles.h"

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "text/TextConversions.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ErrorState.h"
-#include "app/StepRunner.h"
+#include "core/ErrorState.h"
+#include "core/StepRunner.h"
 #include "platform/Platform.h"
 #include "platform/headless/PosixFiles.h"
 #include "tests/support/MemoryFiles.h"

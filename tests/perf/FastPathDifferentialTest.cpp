@@ -29,11 +29,10 @@
 
 #include <unistd.h>
 
-#include "app/ErrorState.h"
-#include "app/StepRunner.h"
-#include "display/ChartFrame.h"
+#include "core/ErrorState.h"
+#include "core/StepRunner.h"
+#include "app/RefreshPass.h"
 #include "display/DisplaySurface.h"
-#include "display/SpotPlotter.h"
 #include "input/ItemReader.h"
 #include "input/SetupFile.h"
 #include "input/SpotLog.h"
@@ -76,31 +75,31 @@ struct PassResult {
 class PassRig {
 public:
     PassRig(std::size_t blockSize, OthersList::Search search)
-        : reader_(errors_, files_, blockSize), plotter_(surface_, errors_, search) {
-        frame_.setUpSurface(steps_);
+        : reader_(errors_, files_, blockSize), pass_(surface_, errors_, reader_, search) {
+        pass_.setUpSurface(steps_);
     }
 
-    PassResult pass(const SetupData& setup) {
+    PassResult pass() {
         log_.reports.clear();
-        frame_.drawFrameAndLegend(steps_, setup);
-        steps_.step(238, [&] { plotter_.beginPass(); });
         PassResult r;
-        readSpotLog(steps_, reader_, setup, header_, record_, [&] {
-            r.records.push_back(record_.call + '|' + record_.secondItem + '|' + record_.time + '|' +
-                                std::to_string(record_.snr));
-            plotter_.plotSpot(steps_, record_, setup);
+        pass_.observeRecords([&](const SpotRecord& record) {
+            r.records.push_back(record.call + '|' + record.secondItem + '|' + record.time + '|' +
+                                std::to_string(record.snr));
         });
-        plotter_.endPass();
+        std::int32_t refreshCounter = 100;
+        pass_.run(steps_, refreshCounter);
         steps_.step(291, [&] { reader_.close(1); });
 
         surface_.copyIndexPlane(r.picture);
         r.reports = log_.reports;
-        r.othersList = plotter_.othersList();
+        r.othersList = pass_.plotter().othersList();
         r.cursorRow = surface_.cursorRow();
         r.cursorColumn = surface_.cursorColumn();
         r.lineBreakPending = surface_.lineBreakPending();
         return r;
     }
+
+    const SetupData& setup() const { return pass_.setup(); }
 
 private:
     platform::VirtualClock clock_;
@@ -110,10 +109,7 @@ private:
     StepRunner steps_{errors_, log_};
     DisplaySurface surface_{errors_, clock_};
     ItemReader reader_;
-    ChartFrame frame_{surface_};
-    SpotPlotter plotter_;
-    SpotLogHeader header_;
-    SpotRecord record_;
+    RefreshPass pass_;
 };
 
 // Bytes with a role for the reader or the surface, and some plain ones.
@@ -177,6 +173,13 @@ SetupData randomSetup(std::mt19937& rng, const std::string& logPath) {
     return setup;
 }
 
+// Each item quoted, so that blanks around a call stay part of it.
+void writeSetupFile(const fs::path& dir, const SetupData& setup) {
+    std::ofstream out(dir / kSetupFileName, std::ios::binary | std::ios::trunc);
+    out << '"' << setup.logPath << "\"\r\n";
+    for (const std::string& call : setup.watchedCalls) out << '"' << call << "\"\r\n";
+}
+
 void expectSame(const PassResult& fast, const PassResult& plain) {
     EXPECT_EQ(fast.reports, plain.reports);
     EXPECT_EQ(fast.othersList, plain.othersList);
@@ -213,12 +216,16 @@ TEST_P(FastPathDifferentialTest, SamePictureAndReportsAsThePlainPass) {
     const fs::path dir = fs::temp_directory_path() / ("kestrel-differential-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string logPath = (dir / "spots.log").string();
+    // The pass reads the setup file from the current directory.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
 
     for (int n = 0; n < kind.logs; ++n) {
         const std::uint32_t seed = kind.firstSeed + static_cast<std::uint32_t>(n);
         SCOPED_TRACE(std::string(kind.name) + " seed " + std::to_string(seed));
         std::mt19937 rng(seed);
         const SetupData setup = randomSetup(rng, logPath);
+        writeSetupFile(dir, setup);
         std::ofstream(logPath, std::ios::binary | std::ios::trunc)
             << (kind.wellFormed ? randomRecords(rng, setup) : randomBytes(rng));
 
@@ -228,10 +235,12 @@ TEST_P(FastPathDifferentialTest, SamePictureAndReportsAsThePlainPass) {
         PassRig plain(1, OthersList::Search::Plain);
         for (int p = 0; p < 2; ++p) {
             SCOPED_TRACE("pass " + std::to_string(p + 1));
-            expectSame(fast.pass(setup), plain.pass(setup));
+            expectSame(fast.pass(), plain.pass());
+            EXPECT_EQ(fast.setup().watchedCalls, setup.watchedCalls) << "the setup file was not read as written";
         }
         if (::testing::Test::HasFailure()) break;
     }
+    fs::current_path(cwd);
     fs::remove_all(dir);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 #include "display/SpotPlotter.h"
 #include "text/TextConversions.h"
 

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/ErrorNumbers.h"
+
 namespace kestrel {
 
 class ErrorState {
@@ -25,6 +27,7 @@ public:
     // The first error stands: n is dropped while another is pending.
     // A number below 1 becomes 5 ("Illegal function call").
     void raiseError(std::int64_t n);
+    void raiseError(ErrorNumber n) { raiseError(static_cast<std::int64_t>(n)); }
 
     bool isPending() const { return pending_ != 0; }
     std::uint32_t pendingError() const { return pending_; }

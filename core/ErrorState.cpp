@@ -1,4 +1,4 @@
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 
 namespace kestrel {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/ErrorState.h"
+#include "core/ErrorState.h"
 
 namespace kestrel {
 

@@ -1,0 +1,29 @@
+#include "app/RefreshPass.h"
+
+namespace kestrel {
+
+RefreshPass::RefreshPass(DisplaySurface& surface, ErrorState& errors, ItemReader& reader, OthersList::Search search)
+    : reader_(reader), frame_(surface), plotter_(surface, errors, search) {}
+
+void RefreshPass::setUpSurface(StepRunner& steps) { frame_.setUpSurface(steps); }
+
+void RefreshPass::run(StepRunner& steps, std::int32_t& refreshCounter) {
+    readSetup(steps, reader_, setup_);            // 146 to 154
+    frame_.drawFrameAndLegend(steps, setup_);     // 156 to 229
+    steps.checkpoint(234);
+    // Tested again, as the loop does: nothing since 143 changes the counter,
+    // so both halves of the refresh run in the same pass.
+    bool refresh = false;
+    steps.step(236, [&] { refresh = refreshCounter == 100; });
+    if (!refresh) return;
+    steps.step(237, [&] { refreshCounter = 0; });
+    steps.step(238, [&] { plotter_.beginPass(); });
+    // 239 to 277: each record is plotted straight after it is read.
+    readSpotLog(steps, reader_, setup_, header_, record_, [&] {
+        if (observer_) observer_(record_);
+        plotter_.plotSpot(steps, record_, setup_);
+    });
+    plotter_.endPass();  // the last record's panel, not written yet
+}
+
+}  // namespace kestrel
