@@ -2,8 +2,11 @@
 
 namespace kestrel {
 
-RefreshPass::RefreshPass(DisplaySurface& surface, ErrorState& errors, ItemReader& reader, OthersList::Search search)
-    : reader_(reader), frame_(surface), plotter_(surface, errors, search) {}
+RefreshPass::RefreshPass(DisplaySurface& surface, ErrorState& errors, ItemReader& reader, OthersList::Search search,
+                         Resume resume, std::uint64_t resumeInterval)
+    : reader_(reader), frame_(surface), plotter_(surface, errors, search) {
+    if (resume == Resume::On) resume_.emplace(surface, errors, reader, plotter_, resumeInterval);
+}
 
 void RefreshPass::setUpSurface(StepRunner& steps) { frame_.setUpSurface(steps); }
 
@@ -19,10 +22,16 @@ void RefreshPass::run(StepRunner& steps, std::int32_t& refreshCounter) {
     steps.step(237, [&] { refreshCounter = 0; });
     steps.step(238, [&] { plotter_.beginPass(); });
     // 239 to 277: each record is plotted straight after it is read.
-    readSpotLog(steps, reader_, setup_, header_, record_, [&] {
+    if (resume_) resume_->beforeOpen();
+    openSpotLog(steps, reader_, setup_);
+    const bool resumed = resume_ && resume_->resume(setup_, header_, record_);
+    if (!resumed) readSpotLogHeader(steps, reader_, header_);
+    readSpotRecords(steps, reader_, record_, [&] {
         if (observer_) observer_(record_);
         plotter_.plotSpot(steps, record_, setup_);
+        if (resume_) resume_->afterRecord(header_, record_);
     });
+    if (resume_) resume_->afterLog();
     plotter_.endPass();  // the last record's panel, not written yet
 }
 

@@ -11,11 +11,18 @@
 // spot log's header and record (a field a read does not reach keeps its
 // value), the chart frame's colours and the plotter's others list. The
 // program, the benchmark and the tests all run the pass through here.
+//
+// When the log only grew since the last pass, the pass starts where that
+// one stood instead of reading the log from its start (PassResume); what it
+// shows and reports is exactly what reading from the start gives.
+// Resume::Off is the plain pass, for tests that compare the two.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "app/PassResume.h"
 #include "core/ErrorState.h"
 #include "core/StepRunner.h"
 #include "display/ChartFrame.h"
@@ -32,8 +39,11 @@ class RefreshPass {
 public:
     // OthersList::Search::Plain: the plotter's plain path, for tests that
     // compare the two.
+    enum class Resume { On, Off };
+
     RefreshPass(DisplaySurface& surface, ErrorState& errors, ItemReader& reader,
-                OthersList::Search search = OthersList::Search::Indexed);
+                OthersList::Search search = OthersList::Search::Indexed, Resume resume = Resume::On,
+                std::uint64_t resumeInterval = PassResume::kDefaultMinInterval);
 
     // Start-up: the surface's mode and colours (108 to 111).
     void setUpSurface(StepRunner& steps);
@@ -47,7 +57,10 @@ public:
 
     const SetupData& setup() const { return setup_; }
     const SpotRecord& record() const { return record_; }
+    const SpotLogHeader& header() const { return header_; }
     const SpotPlotter& plotter() const { return plotter_; }
+    // Whether the last pass started where the one before it stood.
+    bool lastPassResumed() const { return resume_ && resume_->lastPassResumed(); }
 
 private:
     ItemReader& reader_;
@@ -57,6 +70,7 @@ private:
     SpotLogHeader header_;
     SpotRecord record_;
     std::function<void(const SpotRecord&)> observer_;
+    std::optional<PassResume> resume_;
 };
 
 }  // namespace kestrel

@@ -6,6 +6,7 @@ void ErrorState::raiseError(std::int64_t n) {
     if (pending_ != 0) return;
     if (n < 1) n = 5;
     pending_ = static_cast<std::uint32_t>(n);
+    ++raised_;
     setEventFlag();
 }
 

@@ -33,6 +33,9 @@ public:
     std::uint32_t pendingError() const { return pending_; }
     // The report was answered Yes: the error is done with.
     void clearPending() { pending_ = 0; }
+    // How many errors have been raised so far (each one that stood): equal
+    // counts before and after a stretch of steps mean it raised none.
+    std::uint32_t raisedCount() const { return raised_; }
 
     void setEventFlag() { eventFlag_.store(1, std::memory_order_release); }
     bool eventFlagSet() const { return eventFlag_.load(std::memory_order_acquire) != 0; }
@@ -40,6 +43,7 @@ public:
 
 private:
     std::uint32_t pending_ = 0;
+    std::uint32_t raised_ = 0;
     std::atomic<std::uint32_t> eventFlag_{0};
 };
 

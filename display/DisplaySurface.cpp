@@ -71,6 +71,7 @@ DisplaySurface::DisplaySurface(ErrorState& errors, platform::Clock& clock)
 // ---------------------------------------------------------------- state
 
 void DisplaySurface::resetState() {
+    if (tracking_) std::fill(changes_.cells.begin(), changes_.cells.end(), std::uint8_t{1});
     dropUnpaintedLocked();
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     palette_ = kStandardPalette;
@@ -101,6 +102,7 @@ void DisplaySurface::clear() {
 }
 
 void DisplaySurface::clearLocked() {
+    if (tracking_) std::fill(changes_.cells.begin(), changes_.cells.end(), std::uint8_t{1});
     dropUnpaintedLocked();
     std::fill(pixels_.begin(), pixels_.end(), background_);
     cells_.fill(0);
@@ -171,6 +173,9 @@ void DisplaySurface::writeText(std::string_view text, bool endLine) {
 }
 
 inline void DisplaySurface::recordGlyphs(std::int32_t row, std::size_t first, std::string_view glyphs, CellRecord colours) {
+    // Set even where the cell already shows the glyph: the write sets every
+    // pixel of it, whatever was there.
+    if (tracking_) std::fill_n(changes_.cells.begin() + static_cast<std::ptrdiff_t>(first), glyphs.size(), std::uint8_t{1});
     bool changed = false;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const CellRecord wanted = colours | static_cast<std::uint8_t>(glyphs[i]);
@@ -331,6 +336,7 @@ bool DisplaySurface::writeGlyph(std::uint8_t code, bool lastByte, bool endLine) 
 void DisplaySurface::paintGlyph(std::uint8_t code) {
     const auto index = static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1));
     const CellRecord wanted = kKnownCell | code | (CellRecord{foreground_} << 8) | (CellRecord{background_} << 16);
+    markCell(index);
     if (cells_[index] == wanted) return;
     cells_[index] = wanted;
     ++rowVersions_[static_cast<std::size_t>(cursorRow_ - 1)];
@@ -374,6 +380,7 @@ void DisplaySurface::lineBreak() {
 }
 
 void DisplaySurface::scrollView() {
+    if (tracking_) changes_.usedSurface = true;
     std::lock_guard lock(mutex_);
     paintAllLocked();
     const auto top = static_cast<std::size_t>(viewTop_ - 1);
@@ -395,7 +402,9 @@ void DisplaySurface::plot(int x, int y, std::uint8_t colour) {
     if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
     const auto cell = static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth);
     paintCellLocked(cell);  // the glyph first, the pixel over it
-    pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = colour;
+    const auto at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+    pixels_[at] = colour;
+    if (tracking_) changes_.pixels[at] = 1;
     cells_[cell] = 0;
     ++rowVersions_[static_cast<std::size_t>(y / kCellHeight)];
 }
@@ -471,8 +480,10 @@ void DisplaySurface::fillLocked(int x1, int y1, int x2, int y2, std::uint8_t col
     if (left > right || top > bottom) return;
     paintAllLocked();  // a fill may cover a cell only in part
     for (int y = top; y <= bottom; ++y) {
-        std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * kWidth;
-        std::memset(row + left, colour, static_cast<std::size_t>(right - left + 1));
+        const std::size_t at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(left);
+        const auto width = static_cast<std::size_t>(right - left + 1);
+        std::memset(pixels_.data() + at, colour, width);
+        if (tracking_) std::memset(changes_.pixels.data() + at, 1, width);
     }
     forgetCells(left, top, right, bottom);
 }
@@ -581,6 +592,68 @@ std::array<std::uint8_t, 3> DisplaySurface::paletteEntry(int index) const {
     if (index < 0 || index > 15) return {0, 0, 0};
     std::lock_guard lock(mutex_);
     return palette_[static_cast<std::size_t>(index)];
+}
+
+void DisplaySurface::saveState(State& state) const {
+    {
+        std::lock_guard lock(mutex_);
+        paintAllLocked();
+        state.pixels = pixels_;
+    }
+    saveTextState(state);
+}
+
+void DisplaySurface::saveTextState(State& state) const {
+    {
+        std::lock_guard lock(mutex_);
+        state.palette = palette_;
+    }
+    state.foreground = foreground_;
+    state.background = background_;
+    state.cursorRow = cursorRow_;
+    state.cursorColumn = cursorColumn_;
+    state.viewTop = viewTop_;
+    state.viewBottom = viewBottom_;
+    state.lineBreakPending = lineBreakPending_;
+}
+
+void DisplaySurface::startTracking() {
+    changes_.cells.assign(static_cast<std::size_t>(kColumns) * kRows, 0);
+    changes_.pixels.assign(kPixelCount, 0);
+    changes_.usedSurface = false;
+    tracking_ = true;
+}
+
+void DisplaySurface::resumeTracking(const Changes& changes) {
+    changes_ = changes;
+    tracking_ = true;
+}
+
+void DisplaySurface::overlay(const State& state, const Changes& changes) {
+    {
+        std::lock_guard lock(mutex_);
+        paintAllLocked();
+        for (std::size_t cell = 0; cell < changes.cells.size(); ++cell) {
+            if (changes.cells[cell] == 0) continue;
+            const std::size_t first = (cell / kColumns) * kTextRowBytes + (cell % kColumns) * kCellWidth;
+            for (std::size_t y = 0; y < kCellHeight; ++y) {
+                std::memcpy(pixels_.data() + first + y * kWidth, state.pixels.data() + first + y * kWidth, kCellWidth);
+            }
+        }
+        for (std::size_t at = 0; at < changes.pixels.size(); ++at) {
+            if (changes.pixels[at] != 0) pixels_[at] = state.pixels[at];
+        }
+        palette_ = state.palette;
+    }
+    cells_.fill(0);
+    for (auto& version : rowVersions_) ++version;
+    foreground_ = state.foreground;
+    background_ = state.background;
+    cursorRow_ = state.cursorRow;
+    cursorColumn_ = state.cursorColumn;
+    viewTop_ = state.viewTop;
+    viewBottom_ = state.viewBottom;
+    lineBreakPending_ = state.lineBreakPending;
 }
 
 void DisplaySurface::copyIndexPlane(std::vector<std::uint8_t>& indices) const {

@@ -36,6 +36,24 @@ namespace kestrel {
 
 class DisplaySurface {
 public:
+    // Everything the surface shows and everything that decides what a
+    // drawing operation does next: pixels, palette and the text state.
+    // What the surface only caches (which cells are known to show which
+    // glyph, the row versions) is not part of it.
+    struct State {
+        std::vector<std::uint8_t> pixels;
+        std::array<std::array<std::uint8_t, 3>, 16> palette{};
+        std::uint8_t foreground = 0;
+        std::uint8_t background = 0;
+        std::int32_t cursorRow = 0;
+        std::int32_t cursorColumn = 0;
+        std::int32_t viewTop = 0;
+        std::int32_t viewBottom = 0;
+        bool lineBreakPending = false;
+
+        bool operator==(const State&) const = default;
+    };
+
     static constexpr int kWidth = 640, kHeight = 480, kColumns = 80, kRows = 30;
     static constexpr int kCellWidth = 8, kCellHeight = 16;
 
@@ -80,6 +98,35 @@ public:
     void snapshot(std::vector<std::uint8_t>& rgb) const;
     // False until selectMode: the window then shows 640x400 black.
     bool modeSelected() const { return modeSelected_.load(std::memory_order_acquire); }
+
+    // Which pixels the drawing operations have set since tracking began,
+    // and whether one of them used what the surface showed: a scroll moves
+    // pixels, a new palette changes what every pixel shows. A pixel's new
+    // value never depends on its old one otherwise, so what a stretch of
+    // drawing leaves is what it was drawn over, with the pixels it set
+    // taken from its end.
+    struct Changes {
+        std::vector<std::uint8_t> cells;   // per text cell: 1 when all its pixels were set
+        std::vector<std::uint8_t> pixels;  // per pixel: 1 when it was set
+        bool usedSurface = false;
+
+        bool operator==(const Changes&) const = default;
+    };
+
+    // For a refresh pass that resumes where an earlier one stood (control
+    // thread). They work whether or not an error is pending.
+    void saveState(State& state) const;
+    // The state without its pixels.
+    void saveTextState(State& state) const;
+    // Tracks the changes from now on, from none (startTracking) or from
+    // `changes` (resumeTracking); stopTracking ends it.
+    void startTracking();
+    void resumeTracking(const Changes& changes);
+    void stopTracking() { tracking_ = false; }
+    const Changes& changes() const { return changes_; }
+    // Takes from `state` the pixels that `changes` marks and the text state,
+    // as if the drawing that made them had run over what is shown now.
+    void overlay(const State& state, const Changes& changes);
 
     // Read access for tests and tools (control thread).
     std::uint8_t pixel(int x, int y) const;  // palette index; 0 off the surface
@@ -169,6 +216,14 @@ private:
     bool lineBreakPending_ = false;
 
     std::atomic<bool> modeSelected_{false};
+
+    // Control thread only. While tracking_, every drawing operation marks
+    // what it sets in changes_.
+    bool tracking_ = false;
+    Changes changes_;
+    void markCell(std::size_t cell) {
+        if (tracking_) changes_.cells[cell] = 1;
+    }
 };
 
 }  // namespace kestrel

@@ -155,6 +155,22 @@ void SpotPlotter::beginPass() {
     shown_.valid = false;
 }
 
+void SpotPlotter::saveState(OthersList& list) {
+    panel_.settle();
+    list = others_;
+}
+
+void SpotPlotter::restoreState(const OthersList& list) {
+    others_ = list;
+    forgetWhatIsShown();
+}
+
+void SpotPlotter::forgetWhatIsShown() {
+    panel_.settle();
+    shown_ = ShownList{};
+    label_ = ShownLabel{};
+}
+
 void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const SetupData& setup) {
     showPanel(steps, record);  // 243 to 245
 

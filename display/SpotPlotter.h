@@ -73,6 +73,16 @@ public:
     // Statements 243..277 for one record.
     void plotSpot(StepRunner& steps, const SpotRecord& record, const SetupData& setup);
 
+    // For a refresh pass that resumes where an earlier one stood. The others
+    // list is the plotter's one state that decides what it draws; the rest
+    // only spares writes the surface already shows. saveState writes what
+    // is put off first, so that the surface saved with it is whole.
+    void saveState(OthersList& list);
+    void restoreState(const OthersList& list);
+    // Forgets what the surface is known to show, so that the next record
+    // writes the panel's label and the list whole.
+    void forgetWhatIsShown();
+
     // Each entry is a call and one blank, in order of first appearance.
     const std::string& othersList() const { return others_.text(); }
 

@@ -198,6 +198,7 @@ void ItemReader::open(const std::string& path, std::int32_t channel) {
     }
     ch.bufferStart = 0;
     ch.bufferLength = got;
+    if (observer_ != nullptr && got > 0) observer_->bytesRead(0, ch.buffer.data(), got);
     if (got > 0 && ch.buffer[0] == kEndMark) ch.endPassed = true;
 }
 
@@ -210,6 +211,26 @@ void ItemReader::close(std::int32_t channel) {
 void ItemReader::closeAll() {
     channels_.clear();
     lastFoundChannel_ = nullptr;
+}
+
+std::uint64_t ItemReader::position(std::int32_t channel) const {
+    const auto it = channels_.find(channel);
+    return it == channels_.end() ? 0 : it->second.position;
+}
+
+platform::File* ItemReader::fileOf(std::int32_t channel) const {
+    const auto it = channels_.find(channel);
+    return it == channels_.end() ? nullptr : it->second.file.get();
+}
+
+void ItemReader::seek(std::int32_t channel, std::uint64_t offset) {
+    const auto it = channels_.find(channel);
+    if (it == channels_.end()) return;
+    Channel& ch = it->second;
+    ch.position = offset;
+    ch.bufferStart = offset;
+    ch.bufferLength = 0;
+    ch.endPassed = false;
 }
 
 ItemReader::Channel* ItemReader::findChannelInMap(std::int32_t channel) {
@@ -270,6 +291,7 @@ ItemReader::Fetch ItemReader::refill(Channel& ch) {
         return Fetch::End;
     }
     ch.bufferLength = got;
+    if (observer_ != nullptr) observer_->bytesRead(ch.bufferStart, ch.buffer.data(), got);
     return Fetch::Byte;
 }
 

@@ -41,6 +41,15 @@
 
 namespace kestrel {
 
+// Sees every run of bytes a reader takes from a file (the first block at
+// the open, then each refill), with its offset in the file. Runs may
+// overlap the bytes seen before; they never skip any.
+class ReadObserver {
+public:
+    virtual ~ReadObserver() = default;
+    virtual void bytesRead(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) = 0;
+};
+
 class ItemReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
@@ -90,6 +99,18 @@ public:
     void closeAll();
 
     bool isOpen(std::int32_t channel) const { return channels_.count(channel) != 0; }
+
+    // For a pass that resumes where an earlier one stood (control thread).
+    // The offset of the next byte to read; 0 for a channel that is not open.
+    std::uint64_t position(std::int32_t channel) const;
+    // Moves an open channel to `offset` with nothing buffered, as if every
+    // byte before it had just been read. Nothing for a channel not open.
+    void seek(std::int32_t channel, std::uint64_t offset);
+    // The file open on the channel, for reading it again without moving the
+    // channel; nullptr for a channel not open.
+    platform::File* fileOf(std::int32_t channel) const;
+    // Every read of a file from now on is shown to `observer` (nullptr: none).
+    void observeReads(ReadObserver* observer) { observer_ = observer; }
 
 private:
     enum class Mode { Input };
@@ -162,6 +183,7 @@ private:
     std::int32_t lastFound_ = 0;         // channel numbers start at 1
     Channel* lastFoundChannel_ = nullptr;  // map nodes stay put until erased
     std::string item_;  // the text item being read; its capacity is kept
+    ReadObserver* observer_ = nullptr;
 };
 
 }  // namespace kestrel

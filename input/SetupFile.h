@@ -22,6 +22,8 @@ inline constexpr const char* kSetupFileName = "KestrelUS003.set";
 struct SetupData {
     std::string logPath;
     std::array<std::string, 6> watchedCalls;  // watchedCalls[0] is watched call 1
+
+    bool operator==(const SetupData&) const = default;
 };
 
 // Statements 146 to 154, on channel 1, which it leaves closed.

@@ -4,10 +4,18 @@ namespace kestrel {
 
 void readSpotLog(StepRunner& steps, ItemReader& reader, const SetupData& setup, SpotLogHeader& header,
                  SpotRecord& record, const std::function<void()>& plot) {
-    constexpr std::int32_t channel = 1;
-    ErrorState& errors = steps.errors();
+    openSpotLog(steps, reader, setup);
+    readSpotLogHeader(steps, reader, header);
+    readSpotRecords(steps, reader, record, plot);
+}
 
-    steps.step(239, [&] { reader.open(setup.logPath, channel); });
+void openSpotLog(StepRunner& steps, ItemReader& reader, const SetupData& setup) {
+    steps.step(239, [&] { reader.open(setup.logPath, kSpotLogChannel); });
+}
+
+void readSpotLogHeader(StepRunner& steps, ItemReader& reader, SpotLogHeader& header) {
+    constexpr std::int32_t channel = kSpotLogChannel;
+    ErrorState& errors = steps.errors();
     steps.step(240, [&] {
         // One read statement: it stops at its first failing item, and the
         // items after it keep their values.
@@ -16,7 +24,11 @@ void readSpotLog(StepRunner& steps, ItemReader& reader, const SetupData& setup, 
             if (errors.isPending()) return;
         }
     });
+}
 
+void readSpotRecords(StepRunner& steps, ItemReader& reader, SpotRecord& record, const std::function<void()>& plot) {
+    constexpr std::int32_t channel = kSpotLogChannel;
+    ErrorState& errors = steps.errors();
     for (;;) {
         bool more = false;
         steps.step(241, [&] {

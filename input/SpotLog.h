@@ -31,16 +31,29 @@ struct SpotRecord {
     std::string secondItem;  // read, never used
     std::string time;
     std::int16_t snr = 0;
+
+    bool operator==(const SpotRecord&) const = default;
 };
 
 // Read and discarded, but kept for the run like every other state.
 struct SpotLogHeader {
     std::array<std::string, 4> items;
+
+    bool operator==(const SpotLogHeader&) const = default;
 };
 
+inline constexpr std::int32_t kSpotLogChannel = 1;
+
 // Statements 239 to 242; plot runs after each record is read (after step
-// 242), before the next end test.
+// 242), before the next end test. The three parts below, in order.
 void readSpotLog(StepRunner& steps, ItemReader& reader, const SetupData& setup, SpotLogHeader& header,
                  SpotRecord& record, const std::function<void()>& plot);
+
+// Statement 239: opens the log named by the setup file on channel 1.
+void openSpotLog(StepRunner& steps, ItemReader& reader, const SetupData& setup);
+// Statement 240: the four header items, read and kept.
+void readSpotLogHeader(StepRunner& steps, ItemReader& reader, SpotLogHeader& header);
+// Statements 241 and 242: the records from where the channel stands to the end.
+void readSpotRecords(StepRunner& steps, ItemReader& reader, SpotRecord& record, const std::function<void()>& plot);
 
 }  // namespace kestrel

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ python3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxxhash-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix
   wine64 xvfb xdotool imagemagick x11-utils

@@ -6,7 +6,8 @@ display, app. The platform interface (platform/Platform.h) stands beside
 them: every layer from input up may use it, and it uses none of them. A
 backend (platform/<name>/) uses the interface, its own folder and the shared
 POSIX files (platform/posix/), nothing of the portable code. The portable
-layers include no system or toolkit header, only the C++ standard library.
+layers include no system or toolkit header, only the C++ standard library
+and the few libraries named below.
 Programs' entry points (programs/, tools/), benchmarks and tests sit on top.
 
 Usage: check_layers.py SOURCE_DIR. Prints each offending include as
@@ -32,6 +33,9 @@ ranges ratio regex scoped_allocator semaphore set shared_mutex source_location s
 stop_token streambuf string string_view syncstream system_error thread tuple type_traits typeindex typeinfo
 unordered_map unordered_set utility valarray variant vector version
 """.split())
+
+# Libraries the portable layers may use besides it.
+LIBRARY_HEADERS = {"xxhash.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -69,7 +73,7 @@ def check(source_dir):
                 kind, header = m.groups()
                 if kind == '"' and not allowed_quoted(folder, header):
                     faults.append(f"{rel}:{number}: {folder}/ may not include \"{header}\"")
-                if kind == "<" and top in LAYERS and header not in STANDARD_HEADERS:
+                if kind == "<" and top in LAYERS and header not in STANDARD_HEADERS | LIBRARY_HEADERS:
                     faults.append(f"{rel}:{number}: portable code may not include <{header}>")
     return faults
 

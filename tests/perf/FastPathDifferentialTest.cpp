@@ -75,7 +75,9 @@ struct PassResult {
 class PassRig {
 public:
     PassRig(std::size_t blockSize, OthersList::Search search)
-        : reader_(errors_, files_, blockSize), pass_(surface_, errors_, reader_, search) {
+        : reader_(errors_, files_, blockSize),
+          pass_(surface_, errors_, reader_, search,
+                search == OthersList::Search::Plain ? RefreshPass::Resume::Off : RefreshPass::Resume::On) {
         pass_.setUpSurface(steps_);
     }
 

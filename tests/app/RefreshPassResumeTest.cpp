@@ -1,0 +1,77 @@
+// A refresh pass that starts where the pass before it stood must give
+// exactly what reading the log from its start gives: the picture, the text
+// state, the others list, the record carried on, and every report with its
+// statement, its error and the picture it was shown over.
+//
+// Random scenarios (fixed seeds) change the files between passes as a
+// decoder, an editor or the operator would; after every pass the resuming
+// rig is compared with a rig that always reads from the start, searching
+// the others list plainly. Checkpoints are made close together and the
+// reader's blocks are small now and then, so that checkpoints meet cut-short
+// records, block edges and line ends waiting for their second byte.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "tests/support/ResumeScenario.h"
+
+namespace kestrel::testing {
+namespace {
+
+struct Totals {
+    int scenarios = 0;
+    int passes = 0;
+    int resumed = 0;
+};
+
+// Runs one scenario; false (with a failure) at the first pass that differs.
+bool runScenario(std::uint32_t seed, const ScenarioMix& mix, Totals& totals) {
+    std::mt19937 rng(seed);
+    const Source pick = [&rng](std::uint32_t n) { return n == 0 ? 0u : static_cast<std::uint32_t>(rng() % n); };
+
+    MemoryFiles files;
+    startScenario(files, pick, mix);
+    const std::uint64_t interval = 1 + pick(300);
+    const std::size_t blockSize = pick(3) == 0 ? 1 + pick(40) : ItemReader::kDefaultBlockSize;
+    PassRig resuming(files, RefreshPass::Resume::On, interval, blockSize);
+    PassRig plain(files, RefreshPass::Resume::Off, 1, ItemReader::kDefaultBlockSize);
+
+    const std::uint32_t passes = 5 + pick(16);
+    std::string changes = "start";
+    for (std::uint32_t p = 0; p < passes; ++p) {
+        if (p > 0) changes += ", " + changeFiles(files, pick, mix);
+        const PassOutcome a = resuming.pass();
+        const PassOutcome b = plain.pass();
+        ++totals.passes;
+        totals.resumed += a.resumed ? 1 : 0;
+        const std::string difference = firstDifference(a, b);
+        if (!difference.empty()) {
+            ADD_FAILURE() << "seed " << seed << ", pass " << p + 1 << (a.resumed ? " (resumed)" : " (from the start)")
+                          << ": " << difference << "\nchanges: " << changes << "\ninterval " << interval
+                          << ", block size " << blockSize;
+            return false;
+        }
+    }
+    ++totals.scenarios;
+    return true;
+}
+
+constexpr std::uint32_t kScenarios = 400;
+
+TEST(RefreshPassResumeTest, EveryPassEqualsAPassFromTheStart) {
+    Totals totals;
+    for (std::uint32_t seed = 1; seed <= kScenarios; ++seed) {
+        // A quarter of the scenarios with many long calls: their scrolls use
+        // what the surface shows, which no checkpoint may skip.
+        const ScenarioMix mix = seed % 4 == 0 ? ScenarioMix{12, 64} : ScenarioMix{};
+        if (!runScenario(seed, mix, totals)) break;
+    }
+    // The comparison means something only if many passes did resume.
+    EXPECT_GT(totals.resumed, totals.passes / 4);
+    std::printf("%d scenarios, %d passes, %d resumed\n", totals.scenarios, totals.passes, totals.resumed);
+}
+
+}  // namespace
+}  // namespace kestrel::testing
