@@ -3,6 +3,8 @@
 # A test script sources this file and calls e2e_begin first. Everything it
 # starts (Xvfb, the program, the Wine server of its prefix) is recorded and
 # ended again on exit, also when the test fails; nothing else is touched.
+# A guard outside the test's process tree does the same when the test is
+# killed without a chance to clean up (CTest's time limit sends SIGKILL).
 #
 # Environment (set by CTest):
 #   KESTREL_EXE   the kestrel.exe under test
@@ -17,6 +19,7 @@ readonly TITLE="Kestrel V0.03 US Edition 13/07/15"
 readonly TITLE_PATTERN='^Kestrel V0\.03 US Edition 13/07/15$'
 
 e2e_xvfb_pid=""
+e2e_guard_pid=""
 e2e_program_pid=""
 e2e_program_status=""
 e2e_run_dir=""
@@ -30,10 +33,17 @@ fail() {
 e2e_cleanup() {
     local status=$?
     set +e
+    # Cleaning up here: the guard is not needed.
+    [[ -n $e2e_guard_pid ]] && kill "$e2e_guard_pid" 2>/dev/null
     if [[ -n $e2e_program_pid ]] && kill -0 "$e2e_program_pid" 2>/dev/null; then
         kill "$e2e_program_pid" 2>/dev/null
     fi
-    [[ -n ${WINEPREFIX:-} ]] && "$WINESERVER" -k 2>/dev/null
+    # -k asks the server to end its processes; -w waits until it is gone,
+    # so the next test never meets this one's Wine.
+    if [[ -n ${WINEPREFIX:-} ]]; then
+        "$WINESERVER" -k 2>/dev/null
+        "$WINESERVER" -w 2>/dev/null
+    fi
     [[ -n $e2e_program_pid ]] && wait "$e2e_program_pid" 2>/dev/null
     if [[ -n $e2e_xvfb_pid ]]; then
         kill "$e2e_xvfb_pid" 2>/dev/null
@@ -55,6 +65,11 @@ e2e_begin() {
     trap e2e_cleanup EXIT
     trap 'exit 130' INT TERM
 
+    # A test killed before it could clean up leaves its guard to do it; wait
+    # until the guard has finished before starting anything.
+    mkdir -p "$E2E_BUILD"
+    flock -w 60 "$E2E_BUILD/e2e-guard.lock" true || fail "the guard of an earlier test is still busy after 60 s"
+
     mkdir -p "$E2E_BUILD/e2e-runs"
     e2e_run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/$(basename "$0" .sh).XXXXXX")
     mkdir -p "$e2e_run_dir/program" "$e2e_run_dir/elsewhere"
@@ -72,6 +87,31 @@ e2e_begin() {
     log "Xvfb on $DISPLAY (pid $e2e_xvfb_pid)"
 
     e2e_prepare_prefix
+    e2e_start_guard
+}
+
+# Starts the guard: a process outside the test's process tree (its parent
+# ends at once), so a kill of the tree leaves it running. It holds the guard
+# lock while it lives, waits for the test's shell to go, and if the shell
+# went without ending it (killed, no trap ran), ends this test's Xvfb and
+# the Wine of its prefix, and waits for the Wine server to be gone.
+e2e_start_guard() {
+    local shell_pid=$$
+    e2e_guard_pid=$(
+        (
+            exec 0</dev/null >/dev/null 2>&1
+            exec setsid bash -c '
+                exec 9>"$1/e2e-guard.lock"
+                flock 9
+                while kill -0 "$2" 2>/dev/null; do sleep 0.5; done
+                kill "$3" 2>/dev/null
+                export WINEPREFIX=$4
+                "$5" -k
+                "$5" -w
+            ' guard "$E2E_BUILD" "$shell_pid" "$e2e_xvfb_pid" "$WINEPREFIX" "$WINESERVER"
+        ) &
+        echo $!
+    )
 }
 
 # Makes sure the test's Wine prefix exists, with no crash dialog and no
