@@ -33,6 +33,7 @@ int openError(platform::OpenFailure why) {
         case platform::OpenFailure::PathNotFound: return 76;
         case platform::OpenFailure::AccessDenied: return 70;
         case platform::OpenFailure::DeviceUnavailable: return 68;
+        case platform::OpenFailure::NotDiskFile: return 64;
         default: return 53;
     }
 }
@@ -244,8 +245,10 @@ ItemReader::Channel* ItemReader::findChannelInMap(std::int32_t channel) {
 bool ItemReader::atEndChecked(std::int32_t channel) {
     Channel* const found = findChannel(channel);
     if (found == nullptr) {
+        // Nothing can be read from a channel that is not open: it counts as
+        // used up, so a loop reading to the end cannot go round for ever.
         errors_.raiseError(kErrorBadFileNumber);
-        return false;
+        return true;
     }
     Channel& ch = *found;
     if (ch.endPassed) return true;

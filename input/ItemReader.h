@@ -59,8 +59,9 @@ public:
     ItemReader(ErrorState& errors, platform::Files& files, std::size_t blockSize = kDefaultBlockSize);
 
     // 52: channel below 1; 55: channel already open; 76/70/68/53 by why the
-    // operating system refused the file; 70/75 when the first byte cannot be
-    // read (the channel then stays open).
+    // operating system refused the file; 64 when the path names a device,
+    // pipe or socket rather than a file (the channel is not opened); 70/75
+    // when the first byte cannot be read (the channel then stays open).
     void open(const std::string& path, std::int32_t channel);
     // 52 channel not open, 54 not in input mode, 75 not readable,
     // 62 the item would begin at the end, 70/75 read failure.
@@ -82,7 +83,7 @@ public:
         readInteger16Checked(channel, target);
     }
     // True when the position is at or past the file's current size, or a
-    // read has met the end. 52 (and false) for a channel that is not open.
+    // read has met the end. 52 (and true) for a channel that is not open.
     bool atEnd(std::int32_t channel) {
         // Unread buffered bytes lie below the file's size: the usual answer
         // needs neither a call nor the operating system.

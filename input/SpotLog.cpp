@@ -31,14 +31,9 @@ void readSpotRecords(StepRunner& steps, ItemReader& reader, SpotRecord& record, 
     ErrorState& errors = steps.errors();
     for (;;) {
         bool more = false;
-        steps.step(241, [&] {
-            const bool pendingBefore = errors.isPending();
-            const bool end = reader.atEnd(channel);
-            // A failing end test (channel not open) leads into the body, so
-            // that its report carries this statement and the loop goes on.
-            const bool raisedByTest = !pendingBefore && errors.isPending();
-            more = !end || raisedByTest;
-        });
+        // On a log that could not be opened the test reports 52 here and
+        // counts as the end: the pass goes on, and the next one tries again.
+        steps.step(241, [&] { more = !reader.atEnd(channel); });
         if (!more) break;
         steps.step(242, [&] {
             reader.readText(channel, record.call);

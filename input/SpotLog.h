@@ -7,6 +7,8 @@
 // before every record sees the file's size at that moment, so records
 // appended meanwhile are read in the same pass; a record still being written
 // gives a cut-short record (its missing items report 62) and ends the loop.
+// A log that cannot be opened reports at the open, then 52 at the header and
+// at the end test, and hands on no record; the next pass opens it anew.
 //
 // One SpotRecord and one header live for the whole run: a field that a read
 // statement does not reach keeps the value of the record read before, which

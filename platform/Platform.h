@@ -37,6 +37,7 @@ enum class OpenFailure {
     PathNotFound,       // a directory on the path is missing
     AccessDenied,       // refused access, write protection, sharing or lock violation
     DeviceUnavailable,  // invalid drive, device not ready
+    NotDiskFile,        // it opened, but as a device, pipe or socket, not a file on a disk
     Other,              // file not found and everything else
 };
 
@@ -64,7 +65,9 @@ public:
     virtual ~Files() = default;
     // Opens an existing file for reading. The path is used as given, relative
     // paths against the current directory; the backend turns separators into
-    // its own. Never creates, writes or locks a file.
+    // its own. Never creates, writes or locks a file. Only a file on a disk
+    // is handed back: a read from a device or a pipe may wait for ever, so
+    // such a handle is closed again at once (NotDiskFile).
     virtual std::unique_ptr<File> openForReading(const std::string& path, OpenFailure& why) = 0;
 };
 

@@ -37,7 +37,10 @@ cleanup() {
     for pid in $shooter_pid $generator_pid $program_pid; do
         kill "$pid" 2>/dev/null
     done
-    [[ -n ${WINEPREFIX:-} ]] && "$wineserver" -k 2>/dev/null
+    if [[ -n ${WINEPREFIX:-} ]]; then
+        "$wineserver" -k 2>/dev/null
+        "$wineserver" -w 2>/dev/null
+    fi
     for pid in $shooter_pid $generator_pid $program_pid; do
         wait "$pid" 2>/dev/null
     done

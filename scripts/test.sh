@@ -2,28 +2,80 @@
 # Runs every test: installs what is missing, builds the Windows program
 # (win64 preset) and the Linux tests (linux preset), runs the unit tests and
 # the end-to-end tests of kestrel.exe under Wine on Xvfb, then the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
-# targets for a short bounded time.
-set -euo pipefail
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, the tests
+# that run threads at once under ThreadSanitizer, and the fuzz targets for a
+# short bounded time.
+#
+# Every stage runs even when an earlier one failed, so one red test hides
+# none of the others. The last line names the stages that failed ("build"
+# when a stage could not be built, "not run" when what it needs failed) or
+# says that all passed; the exit status is 1 when any failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 
-scripts/install-deps.sh
+failed=()
+# stage_failed NAME [WHY]: records a failed stage and says so at once.
+stage_failed() {
+    local entry=$1
+    [[ -n ${2:-} ]] && entry+=" ($2)"
+    failed+=("$entry")
+    echo "test.sh: stage $1 failed${2:+ ($2)}" >&2
+}
+# build PRESET [CMAKE ARGS...]: configures and builds one preset.
+build() {
+    local preset=$1
+    shift
+    cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
+}
 
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$jobs"
+scripts/install-deps.sh || stage_failed deps
 
-cmake --preset linux -DKESTREL_WIN64_EXE="$root/build/win64/kestrel.exe" >/dev/null
-cmake --build --preset linux -j "$jobs"
-ctest --preset linux -j "$jobs"
+kestrel_exe=""
+if build win64; then
+    kestrel_exe="$root/build/win64/kestrel.exe"
+else
+    stage_failed win64 build
+fi
 
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
+# Without a kestrel.exe of this build the end-to-end tests are left out of
+# the Linux build rather than run on an old program.
+if build linux -DKESTREL_WIN64_EXE="$kestrel_exe"; then
+    ctest --preset linux -j "$jobs" --label-exclude e2e || stage_failed unit
+    if [[ -n $kestrel_exe ]]; then
+        ctest --preset linux --label-regex e2e || stage_failed e2e
+    else
+        stage_failed e2e "not run"
+    fi
+else
+    stage_failed unit build
+    stage_failed e2e "not run"
+fi
+
+if build sanitize; then
+    ctest --preset sanitize -j "$jobs" || stage_failed sanitize
+else
+    stage_failed sanitize build
+fi
+
+if build tsan; then
+    ctest --preset tsan -j "$jobs" || stage_failed tsan
+else
+    stage_failed tsan build
+fi
 
 # The fuzz targets (clang, libFuzzer, ASan and UBSan), each for a short
 # bounded time; tests/fuzz/README.md tells how to run them for longer.
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-ctest --preset fuzz
+if build fuzz; then
+    ctest --preset fuzz || stage_failed fuzz
+else
+    stage_failed fuzz build
+fi
+
+if ((${#failed[@]})); then
+    summary=$(printf '%s, ' "${failed[@]}")
+    echo "test.sh: failed: ${summary%, }"
+    exit 1
+fi
+echo "test.sh: all stages passed"

@@ -4,7 +4,7 @@
 // was shown). Answers come first from the queue a test fills, then from the
 // policy (by default Yes for a Yes/No box, Ok for an OK box). A box limit
 // stops a run that would report errors for ever (a program whose every
-// answer is Yes can loop on a missing spot log).
+// answer is Yes can loop on a read failure of the spot log that stays).
 #pragma once
 
 #include <cstddef>

@@ -27,8 +27,6 @@ public:
                 return ReadFailure::None;
             }
             if (errno == EINTR) continue;
-            // A FIFO opened without blocking has nothing to give yet.
-            if (errno == EAGAIN) return ReadFailure::None;
             return classifyReadErrno(errno);
         }
     }
@@ -70,7 +68,15 @@ OpenFailure classifyOpenErrno(int error, const std::string& path) {
         case EROFS:
             return OpenFailure::AccessDenied;
         case ENXIO:
-        case ENODEV:
+        case ENODEV: {
+            // A socket, or a device file without its device: the path names
+            // something that is not a file.
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+                return OpenFailure::NotDiskFile;
+            }
+            return OpenFailure::DeviceUnavailable;
+        }
         case EIO:
             return OpenFailure::DeviceUnavailable;
         default:
@@ -98,6 +104,19 @@ std::unique_ptr<File> PosixFiles::openForReading(const std::string& path, OpenFa
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         why = classifyOpenErrno(errno, native);
+        return nullptr;
+    }
+    // What was opened, not what the path named a moment before: the file
+    // kept open is the one looked at.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = classifyOpenErrno(errno, native);
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? OpenFailure::AccessDenied : OpenFailure::NotDiskFile;
+        ::close(fd);
         return nullptr;
     }
     return std::make_unique<PosixFile>(fd);

@@ -12,8 +12,11 @@
 // Other. A path holding byte 0 is refused as Other before the system sees it,
 // since the system would silently read it only up to that byte.
 //
-// A path naming a directory opens, but its first read fails (EISDIR), which
-// the reader reports as a read failure of the open: "Path/File access error".
+// Only a regular file is kept open. The open never waits (O_NONBLOCK, so a
+// FIFO without a writer opens at once), and what it opened is then looked
+// at: a directory is refused as AccessDenied, as Windows refuses one; a
+// FIFO, device or socket as NotDiskFile, since reading it may never end
+// (/dev/zero) or wait for a writer that never comes.
 #pragma once
 
 #include <memory>

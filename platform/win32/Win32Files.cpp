@@ -80,6 +80,13 @@ std::unique_ptr<File> Win32Files::openForReading(const std::string& path, OpenFa
         why = openFailureFrom(GetLastError());
         return nullptr;
     }
+    // CON, NUL, COM1, \\.\pipe\... open as devices or pipes, whose reads
+    // may wait for ever; only a file on a disk is kept.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        why = OpenFailure::NotDiskFile;
+        return nullptr;
+    }
     return std::make_unique<Win32File>(handle);
 }
 

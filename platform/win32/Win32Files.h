@@ -11,6 +11,12 @@
 // AccessDenied; an invalid drive or a drive not ready is DeviceUnavailable;
 // everything else (the file itself missing included) is Other. Read
 // failures: access denied and lock violation are AccessDenied, else Other.
+//
+// A name such as CON, NUL, COM1, \\.\COM1 or \\.\pipe\name opens a device
+// or a pipe, whose reads may block the control thread for ever: a handle
+// whose GetFileType is not FILE_TYPE_DISK is closed again at once and the
+// open fails as NotDiskFile. A folder fails in CreateFileA itself
+// (ERROR_ACCESS_DENIED).
 #pragma once
 
 #include <memory>

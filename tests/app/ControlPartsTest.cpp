@@ -3,11 +3,14 @@
 // delay, the critical errors and the program's folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ControlWords.h"
@@ -20,6 +23,7 @@
 #include "app/RuntimeErrorReport.h"
 #include "app/StopWatcher.h"
 #include "app/WindowInput.h"
+#include "display/DisplaySurface.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 namespace kestrel {
@@ -57,6 +61,33 @@ TEST(KeyQueue, WrapsAroundTheRing) {
         }
         ASSERT_FALSE(keys.pop().has_value());
     }
+}
+
+// The window thread pushes while the control thread pops: every key comes
+// out once and in order; a full ring makes the producer try again.
+TEST(KeyQueue, KeysCrossFromTheWindowThreadInOrder) {
+    KeyQueue keys;
+    constexpr int kKeys = 20000;
+    std::thread windowThread([&] {
+        for (int i = 0; i < kKeys; ++i) {
+            const KeyEntry key{static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8)};
+            while (!keys.push(key)) std::this_thread::yield();
+        }
+    });
+    int received = 0;
+    int outOfOrder = 0;
+    while (received < kKeys) {
+        const auto key = keys.pop();
+        if (!key) {
+            std::this_thread::yield();
+            continue;
+        }
+        if ((key->charCode | key->scanCode << 8) != received) ++outOfOrder;
+        ++received;
+    }
+    windowThread.join();
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_FALSE(keys.pop().has_value());
 }
 
 TEST(ReadKey, TurnsEntriesIntoTexts) {
@@ -427,6 +458,83 @@ TEST(StopWatcher, PresentsUntilTheExitRequestThenEndsOnceParked) {
     const auto code = headless.run([&](platform::Platform&) { watcher.tick(); });
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(closes, 1) << "channels closed before the end";
+}
+
+// The stop watcher on a thread of its own, as in the program: it presents
+// snapshots while the control thread draws, takes up the exit request that
+// a third thread raises, and ends the process only once the control thread
+// has seen the stop request and parked.
+TEST(StopWatcher, OnItsOwnThreadEndsTheProcessOnceTheControlThreadHasParked) {
+    struct Ended {};
+    class EndingProcess final : public platform::Process {
+    public:
+        std::string programPath() override { return {}; }
+        void setCurrentDirectory(const std::string&) override {}
+        void selectExtendedPrecision() override {}
+        void startCompanion(std::function<void()>, std::uint32_t) override {}
+        void startControlThread(std::function<void()>) override {}
+        [[noreturn]] void runUntilExit() override { throw Ended{}; }
+        [[noreturn]] void exitProcess(std::uint32_t code) override {
+            exitCode = static_cast<int>(code);
+            throw Ended{};
+        }
+        int exitCode = -1;
+    };
+    class CountingWindow final : public platform::Window {
+    public:
+        void start(platform::InputSink&) override {}
+        void setTitle(const std::string&) override {}
+        platform::WindowHandle findWindow(const std::string&) override { return 0; }
+        void present(const std::uint8_t*, int, int) override { ++presents; }
+        int presents = 0;
+    };
+
+    ControlWords words;
+    ErrorState errors;
+    ScriptedClock clock;
+    DisplaySurface surface(errors, clock);
+    surface.selectMode();
+    CountingWindow window;
+    EndingProcess process;
+    std::atomic<int> closes{0};
+    StopWatcher watcher(
+        words, errors, window, process, [&](std::vector<std::uint8_t>& rgb) {
+            surface.snapshot(rgb);
+            return true;
+        },
+        [&] { ++closes; });
+
+    std::thread companion([&] {
+        try {
+            for (;;) {
+                watcher.tick();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        } catch (const Ended&) {
+        }
+    });
+    std::thread windowThread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        words.requestExit();
+    });
+    // The control thread: draws until its event check finds the stop request.
+    for (int i = 0;; ++i) {
+        surface.setPixel(i % 640, (i / 640) % 480, i);
+        surface.locate(1, 1);
+        surface.writeText(i % 2 ? "odd " : "even", false);
+        if (errors.eventFlagSet()) {
+            errors.clearEventFlag();
+            if (words.stopRequested()) break;
+        }
+    }
+    EXPECT_EQ(closes.load(), 0) << "nothing is closed before the control thread parks";
+    words.parked.store(true, std::memory_order_release);
+    companion.join();
+    windowThread.join();
+
+    EXPECT_EQ(closes.load(), 1);
+    EXPECT_EQ(process.exitCode, 0);
+    EXPECT_GT(window.presents, 0);
 }
 
 // ---------------------------------------------------------------- program folder

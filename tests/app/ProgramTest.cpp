@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -312,17 +313,40 @@ TEST(ProgramErrors, RaisedErrorIsReportedOnceAtTheNextStep) {
     }
 }
 
-TEST(ProgramErrors, MissingSpotLogIsReportedStepByStepUntilNo) {
-    ProgramRun run("nolog");
-    run.headless.dialogs().setPolicy([&](const platform::ShownBox&) {
-        return run.headless.dialogs().boxes().size() < 6 ? Answer::Yes : Answer::No;
-    });
+// A log missing for two refresh passes, then created: each of those passes
+// reports the open, the header and the end test once and goes on with no
+// record drawn; the third draws the log, without a restart.
+TEST(ProgramErrors, MissingSpotLogReportsThreeTimesAPassAndIsDrawnOnceBack) {
+    std::string folder = ::testing::TempDir() + "kestrel_nolog_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    std::filesystem::copy_file(testing::appFixture("station/KestrelUS003.set"), folder + "/KestrelUS003.set");
+    ProgramRun run(folder);
+    run.headless.process().setCompanionPeriodMs(500);  // fewer pictures, a quicker run
+    std::vector<std::size_t> boxesAfterRefresh;
+    std::vector<int> dotAfterRefresh;
+    run.onPass = [&](Program& program, const testing::PassSeen& pass) {
+        if (!pass.refresh) return;
+        boxesAfterRefresh.push_back(run.headless.dialogs().boxes().size());
+        // Watched call 1 at 10:42 and 3 dB: watch colour 2 at (289, 196).
+        dotAfterRefresh.push_back(program.surface().pixel(289, 196));
+        if (boxesAfterRefresh.size() == 2) {
+            std::filesystem::copy_file(testing::appFixture("station/spots.log"), folder + "/spots.log");
+        }
+        if (boxesAfterRefresh.size() == 3) program.requestExit();
+    };
     ASSERT_EQ(run.run(), 0u);
-    // Each failed step is reported once and never repeated; the record loop
-    // then goes round its end test and its read until the answer is No.
-    EXPECT_EQ(run.reportedStatements(), (std::vector<std::uint32_t>{239, 240, 241, 242, 241, 242}));
-    EXPECT_EQ(run.headless.dialogs().boxes()[0].caption, "Unhandled Error #53");
-    EXPECT_TRUE(run.passes.empty());
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(boxesAfterRefresh, (std::vector<std::size_t>{3, 6, 6}));
+    EXPECT_EQ(run.reportedStatements(), (std::vector<std::uint32_t>{239, 240, 241, 239, 240, 241}));
+    std::vector<std::string> captions;
+    for (const auto& box : run.headless.dialogs().boxes()) captions.push_back(box.caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Unhandled Error #53", "Unhandled Error #52", "Unhandled Error #52",
+                                                  "Unhandled Error #53", "Unhandled Error #52", "Unhandled Error #52"}));
+    ASSERT_EQ(dotAfterRefresh.size(), 3u);
+    EXPECT_NE(dotAfterRefresh[0], 2) << "no record is drawn while the log is missing";
+    EXPECT_NE(dotAfterRefresh[1], 2);
+    EXPECT_EQ(dotAfterRefresh[2], 2) << "the log that came back is drawn";
 }
 
 TEST(ProgramErrors, MissingSetupFileReportsEachOfItsSteps) {

@@ -1,10 +1,12 @@
 // Mode, palette, cursor checks and the drawing operations of DisplaySurface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -537,6 +539,64 @@ TEST_F(SurfaceTest, SnapshotNeverSeesATornPaletteEntry) {
     stop = true;
     presenter.join();
     EXPECT_EQ(torn.load(), 0);
+}
+
+// Text is recorded in its cells without the lock and painted by whoever
+// looks next. Snapshots taken while the control thread writes two texts in
+// turn over the same cells show each cell whole, as one of the two texts
+// left it: never half painted, never painted from a record torn between
+// two writes.
+TEST_F(SurfaceTest, SnapshotWhileTextIsWrittenSeesWholeCells) {
+    constexpr int kRow = 5;
+    constexpr int kCells = 20;
+    const std::string texts[2] = {"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst"};
+    // The picture after each text, from a surface of its own.
+    std::vector<std::uint8_t> shows[2];
+    for (int t = 0; t < 2; ++t) {
+        ErrorState referenceErrors;
+        FakeClock referenceClock;
+        DisplaySurface reference(referenceErrors, referenceClock);
+        reference.selectMode();
+        reference.locate(kRow, 1);
+        reference.writeText(texts[t], false);
+        reference.snapshot(shows[t]);
+    }
+    const auto cellAsIn = [&](const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& want, int cell) {
+        for (int y = (kRow - 1) * DisplaySurface::kCellHeight; y < kRow * DisplaySurface::kCellHeight; ++y) {
+            const auto from = (static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(cell) * DisplaySurface::kCellWidth) * 3;
+            const auto count = static_cast<std::ptrdiff_t>(DisplaySurface::kCellWidth * 3);
+            const auto at = static_cast<std::ptrdiff_t>(from);
+            if (!std::equal(rgb.begin() + at, rgb.begin() + at + count, want.begin() + at)) return false;
+        }
+        return true;
+    };
+
+    surface.locate(kRow, 1);
+    surface.writeText(texts[0], false);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0}, taken{0};
+    std::thread presenter([&] {
+        std::vector<std::uint8_t> rgb;
+        while (!stop.load()) {
+            surface.snapshot(rgb);
+            for (int cell = 0; cell < kCells; ++cell) {
+                if (!cellAsIn(rgb, shows[0], cell) && !cellAsIn(rgb, shows[1], cell)) ++torn;
+            }
+            ++taken;
+        }
+    });
+    int writes = 0;
+    for (; writes < 20000 || taken.load() < 20; ++writes) {
+        surface.locate(kRow, 1);
+        surface.writeText(texts[(writes + 1) % 2], false);
+    }
+    stop = true;
+    presenter.join();
+    EXPECT_EQ(torn.load(), 0);
+
+    std::vector<std::uint8_t> last;
+    surface.snapshot(last);
+    for (int cell = 0; cell < kCells; ++cell) EXPECT_TRUE(cellAsIn(last, shows[writes % 2], cell)) << cell;
 }
 
 }  // namespace

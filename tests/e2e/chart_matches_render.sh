@@ -17,16 +17,6 @@ e2e_wait_cream_surface "$id" 60
 
 # The first refresh pass draws within a moment of the menu bar; wait until
 # the client area settles on the rendered picture.
-client="$e2e_run_dir/client.png"
-deadline=$((SECONDS + 30))
-while :; do
-    e2e_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$e2e_run_dir/client.ppm"
-    convert "ppm:$e2e_run_dir/client.ppm" "png:$client"
-    differing=$(compare -metric AE "$expected" "$client" "$e2e_run_dir/diff.png" 2>&1 >/dev/null || true)
-    [[ $differing == 0 ]] && break
-    ((SECONDS < deadline)) || fail "$differing pixels differ from $expected (see $client, $e2e_run_dir/diff.png)"
-    kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended by itself"
-    sleep 0.5
-done
+e2e_wait_client_shows "$expected" 30
 log "the window shows the rendered picture"
 log "PASS"

@@ -4,8 +4,8 @@
 menu_items.py SHOT.ppm CLIENT_X CLIENT_Y
     SHOT is the whole outer window; (CLIENT_X, CLIENT_Y) is where the client
     area starts inside it. The menu bar is the band of rows just above the
-    client area; its item labels are dark text on a light bar. Prints one
-    line "X Y" per item, left to right: the middle of the item's label.
+    client area; its two item labels are dark text on a light bar. Prints two
+    lines "X Y", left to right: the middle of each item's label.
 """
 import sys
 
@@ -21,17 +21,21 @@ def main():
     top = max(0, client_y - BAND)
     dark_columns = [x for x in range(client_x, min(width, client_x + 640))
                     if any(sum(at(x, y)) < 300 for y in range(top, client_y))]
-    # Letters of one label lie a few pixels apart; labels lie further apart.
-    items = []
-    for x in dark_columns:
-        if items and x - items[-1][1] <= 6:
-            items[-1][1] = x
-        else:
-            items.append([x, x])
-    if not items:
+    if len(dark_columns) < 2:
         sys.exit("no menu labels above the client area")
-    for first, last in items:
-        print((first + last) // 2, top + BAND // 2)
+    # The bar holds exactly two labels, "Edit setup file" and "Help". The
+    # gap between two items (the padding of both) is wider than any gap
+    # inside a label, whatever the font makes of the blanks between words
+    # and the room between letters, so the widest gap splits the two.
+    gap, split = max((b - a, i) for i, (a, b) in enumerate(zip(dark_columns, dark_columns[1:])))
+    if gap <= 1:
+        sys.exit("the menu bar shows one unbroken label")
+    first = (dark_columns[0], dark_columns[split])
+    second = (dark_columns[split + 1], dark_columns[-1])
+    if first[1] - first[0] <= second[1] - second[0]:
+        sys.exit(f"the first label ({first[0]}..{first[1]}) is not the longer one ({second[0]}..{second[1]})")
+    for start, end in (first, second):
+        print((start + end) // 2, top + BAND // 2)
 
 
 main()

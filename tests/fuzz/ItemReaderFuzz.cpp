@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bool end = reader.atEnd(channel);
                 const bool isOpen = channel >= 1 && open.count(channel) != 0;
                 if (!isOpen) {
-                    check(!end, "end test true on a channel that is not open", index, errors);
+                    check(end, "end test false on a channel that is not open", index, errors);
                     check(pendingBefore ? errors.pendingError() == errorBefore : errors.pendingError() == 52, "end test on a closed channel must raise 52", index, errors);
                     break;
                 }

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto logFile = std::make_shared<kestrel::testing::MemoryFileState>();
     logFile->content = log;
     switch (mode & 3) {
-        case 1:  // the log is missing: the report loop, left with No
+        case 1:  // the log is missing: three reports, and the pass ends
             break;
         case 2:
             logFile->failFrom = static_cast<std::uint64_t>(mode >> 3) * 7;

@@ -236,6 +236,7 @@ TEST(ItemReaderOpen, MapsEachRefusalToItsError) {
         {platform::OpenFailure::PathNotFound, 76},
         {platform::OpenFailure::AccessDenied, 70},
         {platform::OpenFailure::DeviceUnavailable, 68},
+        {platform::OpenFailure::NotDiskFile, 64},
         {platform::OpenFailure::Other, 53},
     };
     for (const auto& c : cases) {
@@ -279,7 +280,7 @@ TEST(ItemReaderOpen, ChannelErrors) {
     EXPECT_EQ(n, 0) << "an integer target becomes 0 on its own error";
     errors.clearPending();
 
-    EXPECT_FALSE(reader.atEnd(2));
+    EXPECT_TRUE(reader.atEnd(2)) << "a channel that is not open counts as used up";
     EXPECT_EQ(errors.pendingError(), 52u) << "end test on a closed channel";
     errors.clearPending();
 
@@ -310,7 +311,7 @@ TEST(ItemReaderOpen, PendingErrorStopsEverythingButTheEndTest) {
     reader.close(1);
     EXPECT_TRUE(reader.isOpen(1));
     EXPECT_FALSE(reader.atEnd(1)) << "the end test runs anyway";
-    EXPECT_FALSE(reader.atEnd(3));
+    EXPECT_TRUE(reader.atEnd(3));
     EXPECT_EQ(errors.pendingError(), 53u) << "the first error stands";
 
     reader.closeAll();

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +68,7 @@ TEST(PosixFiles, ErrnoKinds) {
         {EROFS, "x", OpenFailure::AccessDenied},
         {ENXIO, "x", OpenFailure::DeviceUnavailable},
         {ENODEV, "x", OpenFailure::DeviceUnavailable},
+        {ENXIO, "/dev/null", OpenFailure::NotDiskFile},  // a device file whose device is gone
         {EIO, "x", OpenFailure::DeviceUnavailable},
         {EMFILE, "x", OpenFailure::Other},
         {ELOOP, "x", OpenFailure::Other},
@@ -100,16 +107,49 @@ TEST(PosixFiles, BackslashesResolveAndReadsSeeGrowth) {
     EXPECT_EQ(std::string(buffer, got), "gh");
 }
 
-// A folder named as a file opens, but the reader reports its first read
-// as "Path/File access error" and keeps the channel open.
-TEST(PosixFiles, FolderNamedAsFileGivesAReadFailureAtOpen) {
+// Only a regular file stays open. A folder is refused as Windows refuses
+// one; a FIFO (no writer ever comes), a device (/dev/zero never ends) or a
+// socket is refused at once, so no read can hold the control thread.
+TEST(PosixFiles, OnlyARegularFileOpens) {
     ScratchDir dir;
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = dir.path() + "/socket";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        std::string path;
+        OpenFailure expected;
+        std::uint32_t error;
+        const char* why;
+    };
+    const Case cases[] = {
+        {dir.path(), OpenFailure::AccessDenied, 70, "a folder: Permission denied, as on Windows"},
+        {fifo, OpenFailure::NotDiskFile, 64, "a FIFO without a writer"},
+        {"/dev/zero", OpenFailure::NotDiskFile, 64, "a character device that never ends"},
+        {"/dev/null", OpenFailure::NotDiskFile, 64, "a character device that is always empty"},
+        {socketPath, OpenFailure::NotDiskFile, 64, "a socket"},
+    };
     PosixFiles files;
-    ErrorState errors;
-    ItemReader reader(errors, files);
-    reader.open(dir.path(), 1);
-    EXPECT_EQ(errors.pendingError(), 75u);
-    EXPECT_TRUE(reader.isOpen(1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        OpenFailure why = OpenFailure::None;
+        EXPECT_EQ(files.openForReading(c.path, why), nullptr);
+        EXPECT_EQ(why, c.expected);
+
+        ErrorState errors;
+        ItemReader reader(errors, files);
+        reader.open(c.path, 1);
+        EXPECT_EQ(errors.pendingError(), c.error);
+        EXPECT_FALSE(reader.isOpen(1)) << "the channel is not opened";
+    }
+    ::close(listener);
 }
 
 TEST(PosixFiles, ReaderErrorsForMissingFileAndFolder) {

@@ -28,8 +28,10 @@ struct LogCase {
     const char* fixture;  // nullptr: the log path names no file
     const char* why;
     Timeline timeline;    // plotted records and reports, in order
-    std::size_t reportLimit = 0;  // stop the run after this many reports
 };
+
+// More reports than any case gives: a loop that never ends stops here.
+constexpr std::size_t kReportLimit = 20;
 
 const Timeline kExample{"plot Q7GGG|x|0915|-12", "plot Q1AAA|x|1042|3", "plot Q8HHH|x|2230|-7"};
 
@@ -52,9 +54,8 @@ const LogCase kLogCases[] = {
     {"log_snr_forms.txt", "SNR with a fraction, letters, behind a tab, out of range",
      {"plot Q1|x|0100|-12", "plot Q2|x|0200|0", "plot Q3|x|0300|0", "plot Q4|x|0400|14", "242:6",
       "plot Q5|x|0500|0", "plot Q6|x|0600|4"}},
-    {nullptr, "missing log: the loop goes on, reporting 241 and 242 every turn",
-     {"239:53", "240:52", "241:52", "242:52", "plot P0|p|0000|5", "241:52", "242:52", "plot P0|p|0000|5", "241:52"},
-     7},
+    {nullptr, "missing log: the end test reports 52 and counts as the end; no record",
+     {"239:53", "240:52", "241:52"}},
 };
 
 class SpotLogs : public ::testing::TestWithParam<LogCase> {};
@@ -64,7 +65,7 @@ TEST_P(SpotLogs, HandOnRecordsAndReportInOrder) {
     SCOPED_TRACE(c.why);
     RedirectFiles files;
     ErrorState errors;
-    RecordingChecker checker(errors, c.reportLimit);
+    RecordingChecker checker(errors, kReportLimit);
     Timeline timeline;
     checker.timeline = &timeline;
     StepRunner steps(errors, checker);
@@ -80,7 +81,7 @@ TEST_P(SpotLogs, HandOnRecordsAndReportInOrder) {
     } catch (const StopRun&) {
         stopped = true;
     }
-    EXPECT_EQ(stopped, c.reportLimit != 0);
+    EXPECT_FALSE(stopped) << "the record loop did not end";
     EXPECT_EQ(timeline, c.timeline);
 }
 
@@ -109,17 +110,21 @@ TEST(SpotLog, HeaderIsReadAndTheChannelStaysOpenForTheMainLoop) {
     EXPECT_EQ(header.items, (std::array<std::string, 4>{"a", "b", "c", ""}));
 }
 
-TEST(SpotLog, EmptyLogPathFailsAtTheOpenAndLoops) {
+TEST(SpotLog, EmptyLogPathFailsAtTheOpenAndEndsThePass) {
     RedirectFiles files;
     ErrorState errors;
-    RecordingChecker checker(errors, 4);
+    RecordingChecker checker(errors);
     StepRunner steps(errors, checker);
     ItemReader reader(errors, files);
     SetupData setup;  // first pass after a failed setup read: empty path
     SpotLogHeader header;
-    SpotRecord record;
-    EXPECT_THROW(readSpotLog(steps, reader, setup, header, record, [] {}), StopRun);
-    EXPECT_EQ(checker.reports, (std::vector<testing::Report>{{239, 53}, {240, 52}, {241, 52}, {242, 52}}));
+    SpotRecord record = previousRecord();
+    int plotted = 0;
+    readSpotLog(steps, reader, setup, header, record, [&] { ++plotted; });
+    EXPECT_EQ(checker.reports, (std::vector<testing::Report>{{239, 53}, {240, 52}, {241, 52}}));
+    EXPECT_EQ(plotted, 0);
+    EXPECT_EQ(record.call, "P0") << "the record of the previous pass stays";
+    EXPECT_FALSE(reader.isOpen(1));
 }
 
 }  // namespace

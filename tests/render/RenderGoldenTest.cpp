@@ -48,15 +48,20 @@ const RenderCase kCases[] = {
     {"empty_last_line", "empty_last_line", 0, 1, {kEndOfLog}, 1},
     // Every pass reports the same; two passes report twice.
     {"empty_last_line", "empty_last_line", 2, 1, {kEndOfLog, kEndOfLog}, 2},
-    // The record loop never ends on a log that cannot be opened: the 51st
-    // report is answered No and the picture is taken as the program left it.
+    // A log that cannot be opened: the open, the header and the end test
+    // report, the end test counts as the end, and the chart has no spot.
     {"missing_log", "missing_log", 0, 1,
      {"Unhandled Error #53: Line:239 File not found Continue?",
       "Unhandled Error #52: Line:240 Bad file name or number Continue?",
-      "Unhandled Error #52: Line:241 Bad file name or number Continue?",
-      "Unhandled Error #52: Line:242 Bad file name or number Continue?",
       "Unhandled Error #52: Line:241 Bad file name or number Continue?"},
-     51},
+     3},
+    // A log path naming a device (/dev/zero, which never ends) is refused at
+    // the open; the run finishes and draws what a missing log draws.
+    {"missing_log", "device_log", 0, 1,
+     {"Unhandled Error #64: Line:239 Bad file name Continue?",
+      "Unhandled Error #52: Line:240 Bad file name or number Continue?",
+      "Unhandled Error #52: Line:241 Bad file name or number Continue?"},
+     3},
 };
 
 void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.folder << " --passes " << c.passes; }
@@ -169,7 +174,7 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RenderGolden, ::testing::ValuesIn(kCases), [](const auto& param) {
-    return std::string(param.param.name) + "_passes" + std::to_string(param.param.passes);
+    return std::string(param.param.folder) + "_passes" + std::to_string(param.param.passes);
 });
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Faults of the files around the program: the log or the setup file
 // deleted, truncated, replaced or made unreadable between refresh passes or
 // in the middle of one; paths that name a folder, are very long or hold a
-// byte 0. Each gives its report (statement:error) and no crash, and the
-// program goes on after Yes: a fault that goes away is followed by a clean
-// pass, and a report loop (a log that cannot be opened) goes on turn after
-// turn until the report is answered No, which ends the program with exit
-// code 0.
+// byte 0, a FIFO or a device. Each gives its report (statement:error) and no
+// crash, and the program goes on after Yes: a log that cannot be opened
+// reports three times and ends the pass, a fault that goes away is followed
+// by a clean pass, and a read failure that stays reports turn after turn
+// until the report is answered No, which ends the program with exit code 0.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,13 +54,9 @@ std::string reportOf(const platform::ShownBox& box) {
     return box.text.substr(5, lineEnd == std::string::npos ? std::string::npos : lineEnd - 5) + ":" + error;
 }
 
-// The report loop of a log that cannot be opened: after `open` and the
-// header's 52, the end test and the record read report 52 turn after turn.
-Reports openLoop(const std::string& open, std::size_t count) {
-    Reports r{open, "240:52"};
-    while (r.size() < count) r.push_back(r.size() % 2 == 0 ? "241:52" : "242:52");
-    return r;
-}
+// The reports of a pass whose log cannot be opened: the open's own, then 52
+// at the header and at the end test, which counts as the end.
+Reports notOpened(const std::string& open) { return {open, "240:52", "241:52"}; }
 
 // ---------------------------------------------------------------------------
 // Between refresh passes: the whole program on the headless backend.
@@ -119,7 +115,7 @@ struct BetweenPasses {
     std::function<void(Station&)> fault;
     std::function<void(Station&)> repair;
     Reports second;  // reports of the refresh pass after the fault
-    std::optional<Reports> third;  // after the repair; none: the run ended with No
+    Reports third;   // after the repair
     std::string lastCall;          // the latest-spot record after the second pass
 };
 
@@ -138,15 +134,9 @@ TEST_P(FaultBetweenPasses, ReportsAndGoesOn) {
     ASSERT_EQ(run.exitCode, std::optional<std::uint32_t>(0));
     ASSERT_GE(run.refreshes.size(), 1u);
     EXPECT_EQ(run.refreshes[0], Reports{}) << "the pass before the fault";
-    if (!row.third) {
-        // A report loop, left with No on the twelfth report.
-        EXPECT_EQ(run.refreshes.size(), 1u);
-        EXPECT_EQ(run.unfinished, row.second);
-        return;
-    }
     ASSERT_EQ(run.refreshes.size(), 3u) << "the program stopped";
     EXPECT_EQ(run.refreshes[1], row.second);
-    EXPECT_EQ(run.refreshes[2], *row.third);
+    EXPECT_EQ(run.refreshes[2], row.third);
     if (!row.lastCall.empty()) {
         EXPECT_EQ(run.lastRecord[1].call, row.lastCall);
     }
@@ -157,8 +147,9 @@ const Reports kNone{};
 INSTANTIATE_TEST_SUITE_P(
     Robust, FaultBetweenPasses,
     ::testing::Values(
-        BetweenPasses{"LogDeleted", [](Station& s) { std::filesystem::remove(s.log); }, nullptr,
-                      openLoop("239:53", 12), std::nullopt, ""},
+        // Missing for a pass, then written again: drawn again without a restart.
+        BetweenPasses{"LogDeleted", [](Station& s) { std::filesystem::remove(s.log); },
+                      [](Station& s) { writeFile(s.log, kLog); }, notOpened("239:53"), kNone, "Q8HHH"},
         BetweenPasses{"LogTruncatedToNothing", [](Station& s) { std::filesystem::resize_file(s.log, 0); },
                       [](Station& s) { writeFile(s.log, kLog); }, {"240:62"}, kNone, "Q8HHH"},
         // The file now ends inside the last record's time: its SNR is missing.
@@ -171,20 +162,35 @@ INSTANTIATE_TEST_SUITE_P(
                       [](Station& s) {
                           replaceByRename(s.setup, std::string(6000, 'L') + ".log,Q1AAA,Q2BBB,Q3CCC,Q4DDD,Q5EEE,Q6FFF\r\n");
                       },
-                      nullptr, openLoop("239:53", 12), std::nullopt, ""},
+                      nullptr, notOpened("239:53"), notOpened("239:53"), "Q8HHH"},
         // A file named by the part before the byte 0 exists: it must not be read.
         BetweenPasses{"LogPathWithByteZero",
                       [](Station& s) {
                           writeFile(s.folder + "/spots", kLog);
                           replaceByRename(s.setup, std::string("\"spots") + '\0' + ".log\",Q1AAA,Q2BBB,Q3CCC,Q4DDD,Q5EEE,Q6FFF\r\n");
                       },
-                      nullptr, openLoop("239:53", 12), std::nullopt, ""},
+                      nullptr, notOpened("239:53"), notOpened("239:53"), "Q8HHH"},
         BetweenPasses{"SetupReplacedByAnEditor",
                       [](Station& s) {
                           writeFile(s.folder + "/other.log", "h,h,h,h\r\nQ2BBB,x,1200,5\r\nQ3CCC,x,1300,6\r\n");
                           replaceByRename(s.setup, "other.log\r\nQ1AAA\r\nQ2BBB\r\nQ3CCC\r\nQ4DDD\r\nQ5EEE\r\nQ6FFF\r\n");
                       },
                       nullptr, kNone, kNone, "Q3CCC"},
+        // A FIFO or a device in the log's place is refused at the open, so
+        // no read waits for a writer or reads for ever; the passes go on.
+        BetweenPasses{"LogIsAFifo",
+                      [](Station& s) {
+                          std::filesystem::remove(s.log);
+                          ASSERT_EQ(::mkfifo(s.log.c_str(), 0600), 0);
+                      },
+                      [](Station& s) {
+                          std::filesystem::remove(s.log);
+                          writeFile(s.log, kLog);
+                      },
+                      notOpened("239:64"), kNone, "Q8HHH"},
+        BetweenPasses{"LogIsADevice",
+                      [](Station& s) { replaceByRename(s.setup, "/dev/zero\r\nQ1AAA\r\nQ2BBB\r\nQ3CCC\r\nQ4DDD\r\nQ5EEE\r\nQ6FFF\r\n"); },
+                      [](Station& s) { replaceByRename(s.setup, kSetup); }, notOpened("239:64"), kNone, "Q8HHH"},
         // The fields keep the last pass's values, so the log is still read.
         BetweenPasses{"SetupDeleted", [](Station& s) { std::filesystem::remove(s.setup); },
                       [](Station& s) { writeFile(s.setup, kSetup); },
@@ -198,31 +204,25 @@ INSTANTIATE_TEST_SUITE_P(
                           std::filesystem::remove(s.setup);
                           writeFile(s.setup, kSetup);
                       },
-                      {"146:75", "147:75", "148:75", "149:75", "150:75", "151:75", "152:75", "153:75"}, kNone, "Q8HHH"}),
+                      {"146:70", "147:52", "148:52", "149:52", "150:52", "151:52", "152:52", "153:52"}, kNone, "Q8HHH"}),
     rowName);
 
-// A folder named as the log opens on this backend, but reading it fails:
-// "Path/File access error" at the open and at the header; then the record
-// loop reports the same failure turn after turn (or ends at once where the
-// file system gives a folder the size 0) until the report is answered No.
-TEST(FaultBetweenPassesFolder, LogPathNamingAFolderReportsAccessErrors) {
+// A folder named as the log is refused at the open, "Permission denied" as
+// on Windows; the pass then ends like one with a missing log.
+TEST(FaultBetweenPassesFolder, LogPathNamingAFolderIsRefusedAtTheOpen) {
     Station station;
     const auto run = runProgram(station.folder, [&] {
         std::filesystem::create_directory(station.folder + "/logs");
         replaceByRename(station.setup, "logs\r\nQ1AAA\r\nQ2BBB\r\nQ3CCC\r\nQ4DDD\r\nQ5EEE\r\nQ6FFF\r\n");
     }, nullptr);
     ASSERT_EQ(run.exitCode, std::optional<std::uint32_t>(0));
-    Reports all;
-    for (std::size_t i = 1; i < run.refreshes.size(); ++i) all.insert(all.end(), run.refreshes[i].begin(), run.refreshes[i].end());
-    all.insert(all.end(), run.unfinished.begin(), run.unfinished.end());
-    ASSERT_GE(all.size(), 2u);
-    EXPECT_EQ(all[0], "239:75");
-    EXPECT_EQ(all[1], "240:75");
-    for (std::size_t i = 2; i < all.size(); ++i) EXPECT_EQ(all[i], "242:75") << i;
+    ASSERT_EQ(run.refreshes.size(), 3u);
+    EXPECT_EQ(run.refreshes[1], notOpened("239:70"));
+    EXPECT_EQ(run.refreshes[2], notOpened("239:70"));
 }
 
-// Unreadable log: refused access is "Permission denied" at the open, then
-// the report loop. Root reads every file whatever its mode, so under root
+// Unreadable log: refused access is "Permission denied" at the open, and
+// the pass ends. Root reads every file whatever its mode, so under root
 // the run happens in a child process that has given up root first.
 TEST(FaultBetweenPassesUnreadable, UnreadableLogReportsPermissionDenied) {
     Station station;
@@ -246,7 +246,9 @@ TEST(FaultBetweenPassesUnreadable, UnreadableLogReportsPermissionDenied) {
         }
         const auto run = runProgram(station.folder, [&] { ::chmod(station.log.c_str(), 0); }, nullptr);
         std::string out = run.exitCode == std::optional<std::uint32_t>(0) ? "exit0" : "noexit";
-        for (const auto& r : run.unfinished) out += " " + r;
+        for (std::size_t i = 1; i < run.refreshes.size(); ++i) {
+            for (const auto& r : run.refreshes[i]) out += " " + r;
+        }
         if (::write(channel[1], out.data(), out.size()) < 0) ::_exit(4);
         ::_exit(0);
     }
@@ -260,7 +262,9 @@ TEST(FaultBetweenPassesUnreadable, UnreadableLogReportsPermissionDenied) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not run as an ordinary user";
 
     std::string expected = "exit0";
-    for (const auto& r : openLoop("239:70", 12)) expected += " " + r;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& r : notOpened("239:70")) expected += " " + r;
+    }
     EXPECT_EQ(got, expected);
 }
 
@@ -368,8 +372,9 @@ TEST(FaultDuringPass, LogDeletedIsReadToItsEndThenReportedMissing) {
     EXPECT_EQ(during.reports, Reports{});
     EXPECT_TRUE(wholeInOrder(during.calls, kLongLogRecords));
     const MidPass next = reading.pass();
-    EXPECT_TRUE(next.leftWithNo);
-    EXPECT_EQ(next.reports, openLoop("239:53", 12));
+    EXPECT_FALSE(next.leftWithNo);
+    EXPECT_EQ(next.reports, notOpened("239:53"));
+    EXPECT_TRUE(next.calls.empty());
 }
 
 TEST(FaultDuringPass, LogTruncatedToNothingEndsThePass) {

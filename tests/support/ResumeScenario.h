@@ -225,8 +225,6 @@ inline void startScenario(MemoryFiles& files, const Source& pick, const Scenario
     files.add(kScenarioLog, scenarioLog(pick, mix));
 }
 
-inline constexpr bool kSkipDelete = true;  // TEMP until the missing-log loop ends
-
 // One change between two passes; returns what it was, for a failure message.
 inline std::string changeFiles(MemoryFiles& files, const Source& pick, const ScenarioMix& mix) {
     const auto log = [&]() -> std::string* {
@@ -268,7 +266,6 @@ inline std::string changeFiles(MemoryFiles& files, const Source& pick, const Sce
                 files.add(kScenarioLog, scenarioLog(pick, mix));
                 return "log created again";
             }
-            if (kSkipDelete) break;
             files.files.erase(kScenarioLog);
             return "log deleted";
         case 10:
@@ -277,7 +274,7 @@ inline std::string changeFiles(MemoryFiles& files, const Source& pick, const Sce
             return "random bytes appended";
         case 11:
             files.add(kSetupFileName, scenarioSetup(pick, mix, pick(4) == 0 ? kScenarioOtherLog : kScenarioLog));
-            if (pick(2) == 0 || kSkipDelete) files.add(kScenarioOtherLog, scenarioLog(pick, mix));
+            if (pick(2) == 0) files.add(kScenarioOtherLog, scenarioLog(pick, mix));
             return "setup file rewritten";
         default:
             if (content == nullptr) break;

@@ -8,9 +8,9 @@
 //
 // Each error report goes to standard error as one line, the caption and the
 // text with its line feeds written as blanks, and is answered Yes, except
-// the 51st of the run, which is answered No and ends the program (a missing
-// log would otherwise report for ever); the picture is then taken as the
-// program left it. Exit status: 0 when no report was shown, 1 when one was,
+// the 51st of the run, which is answered No and ends the program (a read
+// failure that stays would otherwise report for ever); the picture is then
+// taken as the program left it. Exit status: 0 when no report was shown, 1 when one was,
 // 2 when the command line was wrong or the picture could not be written.
 
 #include <cstdint>
