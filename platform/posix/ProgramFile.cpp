@@ -29,8 +29,9 @@ std::string cuttableProgramPath(const std::string& path) {
     std::string name = path.substr(slash + 1);
     std::replace(name.begin(), name.end(), '\\', '_');
     std::replace(name.begin(), name.end(), ':', '_');
-    // Never closed: the path handed out stays valid for the whole run.
-    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Never closed: the path handed out stays valid for the whole run. A
+    // descriptor for the path alone: nothing can be read or written through it.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {};
     return "/proc/self/fd/" + std::to_string(fd) + "/" + name;
 }

@@ -21,6 +21,10 @@ set -euo pipefail
 readonly QT_E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly QT_TITLE="Kestrel V0.03 US Edition 13/07/15"
 readonly QT_TITLE_PATTERN='^Kestrel V0\.03 US Edition 13/07/15$'
+# The helpers need the standard library only: the system's interpreter
+# starts fastest (a version manager's shim can take a second a call).
+if [[ -x /usr/bin/python3 ]]; then QT_PYTHON=/usr/bin/python3; else QT_PYTHON=python3; fi
+readonly QT_PYTHON
 
 qt_xvfb_pid=""
 qt_program_pid=""
@@ -128,7 +132,7 @@ qt_shot() {
     import -window root -crop "$3x$4+$1+$2" +repage -depth 8 "ppm:$5"
 }
 
-qt_pixels() { python3 "$QT_E2E_DIR/pixels.py" "$@"; }
+qt_pixels() { "$QT_PYTHON" "$QT_E2E_DIR/pixels.py" "$@"; }
 
 # Waits until window $1 is 640 wide with a menu bar above a 640x480 client
 # area whose whole extent is the cream surface (the program has drawn its

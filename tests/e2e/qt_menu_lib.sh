@@ -11,7 +11,7 @@ qt_menu_start() {
     qt_wait_cream_surface "$MENU_WINDOW"
     local shot="$qt_run_dir/menu.ppm" places x1 y1 x2 y2
     qt_shot "$WIN_X" "$WIN_Y" "$WIN_WIDTH" "$WIN_HEIGHT" "$shot"
-    places=$(python3 "$QT_E2E_DIR/qt_menu_items.py" "$shot" "$BAR_HEIGHT") || fail "no menu bar above the client area"
+    places=$("$QT_PYTHON" "$QT_E2E_DIR/qt_menu_items.py" "$shot" "$BAR_HEIGHT") || fail "no menu bar above the client area"
     (($(wc -l <<<"$places") == 2)) || fail "menu bar shows $(wc -l <<<"$places") items, not 2: $places"
     { read -r x1 y1; read -r x2 y2; } <<<"$places"
     MENU_EDIT_X=$((WIN_X + x1)) MENU_HELP_X=$((WIN_X + x2)) MENU_Y=$((WIN_Y + y1))

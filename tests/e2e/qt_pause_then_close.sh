@@ -24,7 +24,7 @@ qt_running || fail "kestrel ended by itself"
 
 xdotool key Pause
 sleep 0.5
-python3 "$QT_E2E_DIR/qt_close_window.py" "$id" || fail "could not send the close request"
+"$QT_PYTHON" "$QT_E2E_DIR/qt_close_window.py" "$id" || fail "could not send the close request"
 qt_wait_exit 5
 ((qt_program_status == 0)) || fail "exit code $qt_program_status, not 0"
 log "PASS"
