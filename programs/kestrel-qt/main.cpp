@@ -33,9 +33,11 @@ int main() {
         return 1;
     }
     // The chart is shown one screen pixel per picture pixel: the desktop's
-    // scaling for high-resolution screens would stretch it.
+    // scaling for high-resolution screens, automatic or asked for, would
+    // stretch it.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
     // The program takes no arguments, so none reach Qt either.
     static int argc = 1;
     static char name[] = "kestrel";
