@@ -11,4 +11,12 @@ RuntimeErrorReport RuntimeErrorReport::forError(std::uint32_t error, std::uint32
     return report;
 }
 
+std::string reportLine(const std::string& caption, const std::string& text) {
+    std::string line = caption + ": " + text;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return line;
+}
+
 }  // namespace kestrel

@@ -5,6 +5,10 @@
 // Numbers are written in decimal with nothing between them and the colon or
 // number sign; an error without a message of its own reads
 // "Unprintable error".
+//
+// reportLine gives any box as one line for a log: "caption: text", each
+// line break of the text written as a blank, so "Unhandled Error #53:
+// Line:146 File not found Continue?".
 #pragma once
 
 #include <cstdint>
@@ -20,5 +24,7 @@ struct RuntimeErrorReport {
 
     static RuntimeErrorReport forError(std::uint32_t error, std::uint32_t statement);
 };
+
+std::string reportLine(const std::string& caption, const std::string& text);
 
 }  // namespace kestrel

@@ -1,8 +1,8 @@
 // The platform interface: the only way the portable code (app/, input/,
 // display/, text/) reaches the operating system.
 //
-// Each backend folder (platform/win32/, platform/headless/) implements these
-// small interfaces; CMake picks one backend per build. Components receive
+// Each backend folder (platform/win32/, platform/qt/, platform/headless/)
+// implements these small interfaces; each program links one backend. Components receive
 // only the interfaces they use (the item reader gets Files, the display
 // surface gets Clock), bundled for the program in struct Platform.
 //
@@ -64,10 +64,11 @@ class Files {
 public:
     virtual ~Files() = default;
     // Opens an existing file for reading. The path is used as given, relative
-    // paths against the current directory; the backend turns separators into
-    // its own. Never creates, writes or locks a file. Only a file on a disk
-    // is handed back: a read from a device or a pipe may wait for ever, so
-    // such a handle is closed again at once (NotDiskFile).
+    // paths against the current directory; whether a backslash separates
+    // folders is the backend's to say (on Linux the desktop program takes it
+    // as a character of a name). Never creates, writes or locks a file. Only
+    // a file on a disk is handed back: a read from a device or a pipe may
+    // wait for ever, so such a handle is closed again at once (NotDiskFile).
     virtual std::unique_ptr<File> openForReading(const std::string& path, OpenFailure& why) = 0;
 };
 
@@ -89,7 +90,8 @@ class Window {
 public:
     virtual ~Window() = default;
     // Creates the window (640x400 black client area until the first picture)
-    // on a thread of its own, which delivers input to `sink`.
+    // on the window thread, which delivers input to `sink`: a thread of its
+    // own, or (Qt) the starting thread, whose event loop runUntilExit runs.
     virtual void start(InputSink& sink) = 0;
     // Gives the window its title; before the window exists it takes the
     // title when it is created.

@@ -1,6 +1,6 @@
 #include "platform/headless/HeadlessPlatform.h"
 
-#include "platform/headless/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 
 namespace kestrel::platform {
 

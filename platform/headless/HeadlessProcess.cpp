@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <fpu_control.h>
-#endif
+#include "platform/posix/X87Precision.h"
 
 namespace kestrel::platform {
 
@@ -15,14 +13,7 @@ void HeadlessProcess::setCurrentDirectory(const std::string& folder) {
 
 void HeadlessProcess::selectExtendedPrecision() {
     ++precisionSelections_;
-#if defined(__i386__) || defined(__x86_64__)
-    // Linux starts the x87 unit in extended precision already; set it anyway
-    // so a test that changed it cannot leak into the next.
-    fpu_control_t word = 0;
-    _FPU_GETCW(word);
-    word = static_cast<fpu_control_t>((word & ~static_cast<fpu_control_t>(_FPU_EXTENDED | _FPU_DOUBLE | _FPU_SINGLE)) | _FPU_EXTENDED);
-    _FPU_SETCW(word);
-#endif
+    selectX87ExtendedPrecision();
 }
 
 void HeadlessProcess::startCompanion(std::function<void()> tick, std::uint32_t periodMs) {

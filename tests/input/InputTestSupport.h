@@ -19,7 +19,7 @@
 #include "core/ErrorState.h"
 #include "core/StepRunner.h"
 #include "platform/Platform.h"
-#include "platform/headless/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "tests/support/MemoryFiles.h"
 
 namespace kestrel::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "tests/input/InputTestSupport.h"
 
 namespace kestrel {

@@ -1,6 +1,6 @@
 // File access of the headless backend: opening by kind of failure, the
 // path forms it accepts or refuses, reading at offsets and the live size.
-#include "platform/headless/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "input/SpotLog.h"
-#include "platform/headless/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "tests/input/InputTestSupport.h"
 
 namespace kestrel::testing {

@@ -36,7 +36,7 @@
 #include "input/ItemReader.h"
 #include "input/SetupFile.h"
 #include "input/SpotLog.h"
-#include "platform/headless/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/headless/VirtualClock.h"
 #include "text/TextConversions.h"
 

@@ -25,7 +25,7 @@
 #include "app/Program.h"
 #include "input/SpotLog.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "platform/headless/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "tests/input/InputTestSupport.h"
 #include "tests/robust/SoakRecord.h"
 

@@ -81,8 +81,9 @@ PY
 sources)
     root=$2
     cd "$root"
-    # Every POSIX open in the headless backend: read-only, nothing more.
-    grep -n '::open(' platform/headless/*.cpp >"${TMPDIR:-/tmp}/kestrel-opens.$$" || fail "no open found in platform/headless"
+    # Every POSIX open in the Linux backends: read-only, nothing more.
+    grep -n '::open(' platform/headless/*.cpp platform/posix/*.cpp platform/qt/*.cpp >"${TMPDIR:-/tmp}/kestrel-opens.$$" ||
+        fail "no open found in platform/headless, platform/posix or platform/qt"
     while IFS= read -r line; do
         [[ $line == *O_RDONLY* ]] || fail "an open without O_RDONLY: $line"
         [[ $line =~ O_(WRONLY|RDWR|CREAT|TRUNC|APPEND) ]] && fail "an open for writing: $line"

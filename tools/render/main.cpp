@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "app/RuntimeErrorReport.h"
 #include "display/DisplaySurface.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tools/png/PngFile.h"
@@ -34,14 +35,6 @@ int usage(const char* why) {
     std::cerr << "kestrel-render: " << why << "\n"
               << "usage: kestrel-render [--passes N] FOLDER OUT.png\n";
     return 2;
-}
-
-std::string oneLine(const std::string& caption, const std::string& text) {
-    std::string line = caption + ": " + text;
-    for (char& c : line) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return line;
 }
 
 }  // namespace
@@ -82,7 +75,7 @@ int main(int argc, char** argv) {
     int reports = 0;
     headless.dialogs().setPolicy([&](const ShownBox& box) {
         ++reports;
-        std::cerr << oneLine(box.caption, box.text) << '\n' << std::flush;
+        std::cerr << kestrel::reportLine(box.caption, box.text) << '\n' << std::flush;
         if (box.buttons != Buttons::YesNo) return Answer::Ok;
         return reports > kReportsAnsweredYes ? Answer::No : Answer::Yes;
     });

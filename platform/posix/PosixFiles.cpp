@@ -1,4 +1,4 @@
-#include "platform/headless/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -95,7 +95,7 @@ std::unique_ptr<File> PosixFiles::openForReading(const std::string& path, OpenFa
         return nullptr;
     }
     std::string native = path;
-    std::replace(native.begin(), native.end(), '\\', '/');
+    if (backslash_ == Backslash::Separator) std::replace(native.begin(), native.end(), '\\', '/');
     // Read-only; O_NONBLOCK so that a FIFO or device named by mistake cannot
     // hang the control thread in open (it changes nothing for plain files).
     int fd = -1;

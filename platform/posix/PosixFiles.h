@@ -1,9 +1,13 @@
-// PosixFiles: file access for the headless backend, through POSIX calls.
+// PosixFiles: file access through POSIX calls, shared by the headless and
+// the desktop backends.
 //
 // Files are opened read-only (never created, written or locked); another
 // process may keep appending while one is open, and currentSize asks the
-// system each time. Backslashes in a path become slashes, so a relative log
-// path written on Windows still resolves.
+// system each time. What a backslash in a path is depends on who asks: the
+// headless backend stands in for the Windows program (tests, kestrel-render),
+// so there a backslash becomes a slash and a log path written on Windows
+// still resolves; the desktop program uses a path as written, where a
+// backslash is an ordinary character of a file name.
 //
 // Failure kinds follow the reasons the system gives: a missing directory on
 // the path is PathNotFound (ENOTDIR, or ENOENT when the parent directory is
@@ -26,9 +30,18 @@
 
 namespace kestrel::platform {
 
+enum class Backslash {
+    Separator,  // "logs\spots.log" opens logs/spots.log
+    Character,  // "logs\spots.log" opens the file of that name
+};
+
 class PosixFiles : public Files {
 public:
+    explicit PosixFiles(Backslash backslash = Backslash::Separator) : backslash_(backslash) {}
     std::unique_ptr<File> openForReading(const std::string& path, OpenFailure& why) override;
+
+private:
+    Backslash backslash_;
 };
 
 // The kind of an open failure, from errno and the path as opened.

@@ -1,0 +1,26 @@
+// QtDialogs: the error report and the critical-error box as Qt message
+// boxes.
+//
+// A box has no owner window and no icon, the caption as its title and the
+// text as plain text (its line feeds break the lines); it stays above the
+// other windows and takes the keyboard when it opens. Yes/No: Enter
+// answers Yes, Escape answers No, and so does closing the box through the
+// window manager, the one way to close it other than its buttons. OK: Enter,
+// Escape and closing answer OK.
+//
+// The box is not modal: as on Windows, the program's own window still
+// takes keys and the close button while it is open. messageBox is called
+// on the control thread: the box is made and shown on the GUI thread, and
+// the caller waits until it is answered.
+#pragma once
+
+#include "platform/Platform.h"
+
+namespace kestrel::platform {
+
+class QtDialogs final : public Dialogs {
+public:
+    Answer messageBox(const std::string& caption, const std::string& text, Buttons buttons) override;
+};
+
+}  // namespace kestrel::platform

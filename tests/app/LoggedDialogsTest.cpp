@@ -1,0 +1,63 @@
+// Error reports as one line for a log: the line's form, and LoggedDialogs
+// writing it before the box shows (so a box left open is in the log too)
+// and passing the box's own answer on.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/LoggedDialogs.h"
+#include "app/RuntimeErrorReport.h"
+#include "platform/headless/HeadlessDialogs.h"
+#include "platform/headless/VirtualClock.h"
+
+namespace kestrel {
+namespace {
+
+TEST(ReportLine, LineBreaksBecomeBlanks) {
+    struct Case {
+        std::string caption;
+        std::string text;
+        std::string line;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"Unhandled Error #53", "Line:146\nFile not found\nContinue?", "Unhandled Error #53: Line:146 File not found Continue?",
+         "the error report"},
+        {"Critical Error", "Cannot find dynamic library file", "Critical Error: Cannot find dynamic library file",
+         "a text of one line"},
+        {"Caption", "a\r\nb", "Caption: a  b", "a CR LF is two blanks: nothing is merged"},
+        {"Caption", "", "Caption: ", "an empty text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(reportLine(c.caption, c.text), c.line);
+    }
+}
+
+TEST(LoggedDialogs, WritesEachBoxBeforeShowingItAndGivesItsAnswer) {
+    platform::VirtualClock clock;
+    platform::HeadlessDialogs boxes(clock);
+    std::ostringstream log;
+    LoggedDialogs dialogs(boxes, log);
+    boxes.setPolicy([&](const platform::ShownBox&) {
+        EXPECT_FALSE(log.str().empty()) << "the line comes before the box";
+        return platform::Answer::No;
+    });
+    const auto report = RuntimeErrorReport::forError(52, 147);
+    EXPECT_EQ(dialogs.messageBox(report.caption, report.text, platform::Buttons::YesNo), platform::Answer::No);
+    boxes.queueAnswer(platform::Answer::Yes);
+    EXPECT_EQ(dialogs.messageBox("Unhandled Error #62", "Line:242\nInput past end of file\nContinue?",
+                                 platform::Buttons::YesNo),
+              platform::Answer::Yes);
+    EXPECT_EQ(log.str(),
+              "Unhandled Error #52: Line:147 Bad file name or number Continue?\n"
+              "Unhandled Error #62: Line:242 Input past end of file Continue?\n");
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Unhandled Error #52");
+    EXPECT_EQ(boxes.boxes()[0].text, report.text) << "the box itself keeps its line breaks";
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,298 @@
+// The desktop backend's own behaviour, on Qt's offscreen platform: how keys
+// become key-queue entries, how mouse presses on the menu bar become the
+// highlight the polls read, the menu functions over the window, the one
+// command the shell knows, and how the message boxes answer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/qt/MenuBarPresses.h"
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtKeys.h"
+#include "platform/qt/QtMenus.h"
+#include "platform/qt/QtShell.h"
+#include "platform/qt/QtWindow.h"
+
+namespace kestrel::platform {
+namespace {
+
+// ---------------------------------------------------------------- keys
+
+constexpr std::uint32_t kNoSymbol = 0;
+// X key codes are evdev codes plus 8.
+constexpr std::uint32_t keyCode(std::uint32_t evdev) { return evdev + 8; }
+
+TEST(QtKeys, KeysBecomeWhatTheWindowsProgramQueues) {
+    using Kind = KeyAction::Kind;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        std::uint32_t symbol;
+        std::uint32_t code;
+        Kind kind;
+        std::vector<KeyEntry> keys;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_A, Qt::NoModifier, "a", 0x61, keyCode(30), Kind::Queue, {{'a', 30}}, "a letter with its scan code"},
+        {Qt::Key_A, Qt::ShiftModifier, "A", 0x41, keyCode(30), Kind::Queue, {{'A', 30}}, "shifted letter"},
+        {Qt::Key_A, Qt::ControlModifier, QString(QChar(1)), 0x61, keyCode(30), Kind::Queue, {{1, 30}}, "Ctrl+A is code 1"},
+        {Qt::Key_Escape, Qt::NoModifier, "\x1b", 0xFF1B, keyCode(1), Kind::Queue, {{27, 1}}, "Escape is 27, the closing key"},
+        {Qt::Key_Return, Qt::NoModifier, "\r", 0xFF0D, keyCode(28), Kind::Queue, {{13, 0x1C}}, "Enter"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "\r", 0xFF8D, keyCode(96), Kind::Queue, {{13, 0x1C}}, "keypad Enter as Enter"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "", 0xFE20, keyCode(15), Kind::Queue, {{9, 0x0F}}, "Shift+Tab is a Tab"},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", 0xFF08, keyCode(14), Kind::Queue, {{8, 0x0E}}, "Backspace"},
+        {Qt::Key_F1, Qt::NoModifier, "", 0xFFBE, keyCode(59), Kind::Queue, {{0, 0x3B}}, "F1: 0 and scan code 59"},
+        {Qt::Key_F10, Qt::NoModifier, "", 0xFFC7, keyCode(68), Kind::Queue, {{0, 0x44}}, "F10 is a key, not the menu"},
+        {Qt::Key_F12, Qt::NoModifier, "", 0xFFC9, keyCode(88), Kind::Queue, {{0, 0x58}}, "F12"},
+        {Qt::Key_Up, Qt::NoModifier, "", 0xFF52, keyCode(103), Kind::Queue, {{0, 0x48}}, "Up: PC code 72, not evdev 103"},
+        {Qt::Key_Left, Qt::KeypadModifier, "", 0xFF96, keyCode(75), Kind::Queue, {{0, 0x4B}}, "keypad Left"},
+        {Qt::Key_Delete, Qt::NoModifier, "\x7f", 0xFFFF, keyCode(111), Kind::Queue, {{0, 0x53}}, "Delete has no character"},
+        {Qt::Key_Pause, Qt::NoModifier, "", 0xFF13, keyCode(119), Kind::Pause, {}, "Pause holds the loop"},
+        {0, Qt::ControlModifier, "", 0xFF6B, keyCode(119), Kind::Exit, {}, "Ctrl+Pause arrives as Break"},
+        {Qt::Key_Pause, Qt::ControlModifier, "", 0xFF13, keyCode(119), Kind::Exit, {}, "Ctrl+Pause as Pause"},
+        {Qt::Key_Control, Qt::ControlModifier, "", 0xFFE3, keyCode(29), Kind::Ignore, {}, "a modifier alone"},
+        {Qt::Key_CapsLock, Qt::NoModifier, "", 0xFFE5, keyCode(58), Kind::Ignore, {}, "a lock key"},
+        {Qt::Key_X, Qt::AltModifier, "x", 0x78, keyCode(45), Kind::Ignore, {}, "Alt combinations are system keys"},
+        {Qt::Key_F4, Qt::AltModifier, "", 0xFFC1, keyCode(62), Kind::Ignore, {}, "Alt+F4 belongs to the desktop"},
+        {Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)), 0xE9, keyCode(40), Kind::Queue, {{0xE9, 40}}, "Latin-1 letter"},
+        {Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC)), 0x20AC, keyCode(18), Kind::Queue, {{'?', 18}}, "beyond Latin-1"},
+        {Qt::Key_VolumeUp, Qt::NoModifier, "", 0x1008FF13, keyCode(115), Kind::Ignore, {}, "no character, no known code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const KeyAction action = translateKey(c.key, c.modifiers, c.text, c.symbol, c.code);
+        EXPECT_EQ(action.kind, c.kind);
+        EXPECT_EQ(action.keys, c.keys);
+    }
+}
+
+TEST(QtKeys, EveryCharacterOfAComposedTextIsQueued) {
+    const KeyAction action = translateKey(Qt::Key_unknown, Qt::NoModifier, "ab", kNoSymbol, 0);
+    EXPECT_EQ(action.kind, KeyAction::Kind::Queue);
+    EXPECT_EQ(action.keys, (std::vector<KeyEntry>{{'a', 0}, {'b', 0}}));
+}
+
+// ---------------------------------------------------------------- menu bar presses
+
+TEST(MenuBarPresses, EachPressIsSeenOnceByThePolls) {
+    // Each step is one thing the mouse does, or a poll of both items,
+    // written as the highlights it reads ("10": first item on).
+    struct Step {
+        const char* action;
+        int position;
+        const char* reads;
+    };
+    struct Case {
+        const char* why;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"held across polls: on while held, off after", {
+            {"press", 0, ""}, {"poll", 0, "10"}, {"poll", 0, "10"}, {"release", 0, ""}, {"poll", 0, "00"}}},
+        {"a click between two polls is seen once", {
+            {"press", 1, ""}, {"release", 0, ""}, {"poll", 0, "01"}, {"poll", 0, "00"}}},
+        {"a press outside the items is no item", {
+            {"press", -1, ""}, {"poll", 0, "00"}, {"release", 0, ""}}},
+        {"dragging onto the other item presses it", {
+            {"press", 0, ""}, {"poll", 0, "10"}, {"move", 1, ""}, {"poll", 0, "01"}, {"release", 0, ""},
+            {"poll", 0, "00"}}},
+        {"a drag across both between polls latches both", {
+            {"press", 0, ""}, {"move", 1, ""}, {"move", -1, ""}, {"release", 0, ""}, {"poll", 0, "11"},
+            {"poll", 0, "00"}}},
+        {"moving without the button presses nothing", {
+            {"move", 0, ""}, {"poll", 0, "00"}}},
+        {"a new bar forgets a latched press", {
+            {"press", 0, ""}, {"release", 0, ""}, {"reset", 2, ""}, {"poll", 0, "00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        MenuBarPresses presses;
+        presses.reset(2);
+        for (const Step& step : c.steps) {
+            const std::string action = step.action;
+            if (action == "press") presses.press(step.position);
+            if (action == "move") presses.moveTo(step.position);
+            if (action == "release") presses.release();
+            if (action == "reset") presses.reset(step.position);
+            if (action == "poll") {
+                std::string reads;
+                reads += presses.read(0) ? '1' : '0';
+                reads += presses.read(1) ? '1' : '0';
+                EXPECT_EQ(reads, step.reads);
+            }
+        }
+    }
+    MenuBarPresses presses;
+    presses.reset(2);
+    EXPECT_FALSE(presses.read(2)) << "a place past the bar";
+    EXPECT_FALSE(presses.read(-1));
+}
+
+// ---------------------------------------------------------------- menu functions
+
+class NoInput final : public InputSink {
+public:
+    void keyPressed(std::uint8_t, std::uint8_t) override {}
+    void pausePressed() override {}
+    void exitRequested() override {}
+};
+
+MenuItemRecord itemRecord(char* text, std::uint32_t id) {
+    MenuItemRecord record;
+    record.cbSize = QtMenus::kRecordSize;
+    record.fMask = 19;
+    record.wID = id;
+    record.dwTypeData = text;
+    record.cch = 4;
+    return record;
+}
+
+TEST(QtMenus, BuildsTheBarOnTheWindowAndReportsPressesAsHighlight) {
+    QtWindow window;
+    NoInput input;
+    window.start(input);
+    window.setTitle("Kestrel V0.03 US Edition 13/07/15");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findWindow("Kestrel V0.03 US Edition 13/07/15"), QtWindow::kHandle);
+    EXPECT_EQ(window.findWindow("Kestrel V0.03 US Edition 13/07/1"), 0) << "the title is compared whole";
+
+    QtMenus menus(window);
+    EXPECT_EQ(menus.loadFunctions(), 0) << "the toolkit always has its menus";
+    const MenuHandle menu = menus.createMenu();
+    EXPECT_NE(menu, 0);
+    EXPECT_EQ(menus.getMenuItemCount(menu), 0);
+    EXPECT_EQ(menus.getMenuItemCount(menu + 1), -1);
+
+    char text[1000] = "Edit setup file";
+    MenuItemRecord record = itemRecord(text, 0);
+    EXPECT_EQ(menus.insertMenuItem(menu, 0, 1, record), 1);
+    std::strcpy(text, "Help");
+    record = itemRecord(text, 1);
+    EXPECT_EQ(menus.insertMenuItem(menu, 1, 1, record), 1);
+    EXPECT_EQ(menus.getMenuItemCount(menu), 2);
+
+    EXPECT_EQ(menus.setMenu(0, menu), 0) << "no window";
+    EXPECT_EQ(menus.setMenu(QtWindow::kHandle + 1, menu), 0) << "a window that is not ours";
+    EXPECT_EQ(menus.getMenuItemInfo(menu, 0, 1, record), 1);
+    EXPECT_EQ(record.fState, 0u);
+
+    EXPECT_EQ(menus.setMenu(QtWindow::kHandle, menu), 1);
+    menus.presses().press(1);
+    EXPECT_EQ(menus.getMenuItemInfo(menu, 0, 1, record), 1);
+    EXPECT_EQ(record.fState, 0u);
+    record.cch = 4;
+    EXPECT_EQ(menus.getMenuItemInfo(menu, 1, 1, record), 1);
+    EXPECT_EQ(record.fState, QtMenus::kStateHighlighted);
+    EXPECT_EQ(record.wID, 1u);
+    EXPECT_STREQ(text, "Hel") << "the label is copied into cch - 1 bytes and a NUL";
+    EXPECT_EQ(record.cch, 4u) << "and cch becomes the label's length";
+    menus.presses().release();
+    EXPECT_EQ(menus.getMenuItemInfo(menu, 1, 1, record), 1);
+    EXPECT_EQ(record.fState, 0u);
+
+    EXPECT_EQ(menus.getMenuItemInfo(menu, 2, 1, record), 0) << "past the last item";
+    record.cbSize = QtMenus::kRecordSize + 8;
+    EXPECT_EQ(menus.getMenuItemInfo(menu, 0, 1, record), 0) << "a record larger than the system's";
+}
+
+// ---------------------------------------------------------------- shell
+
+TEST(QtShell, OnlyTheNotepadCommandOpensAndOnlyThroughXdgOpen) {
+    struct Case {
+        std::string file;
+        std::string parameters;
+        bool opens;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"CMD", "/C start notepad KestrelUS003.set", true, "the setup file"},
+        {"CMD", "/C start notepad Kestrel Help.txt", true, "a name with a blank stays one argument"},
+        {"CMD /C start notepad KestrelUS003.set", "", false, "the whole line as a file"},
+        {"cmd", " /c CMD /C start notepad KestrelUS003.set", false, "the command processor's own form"},
+        {"CMD", "/C start notepad ", false, "no file"},
+        {"CMD", "/C del KestrelUS003.set", false, "anything else"},
+        {"notepad", "KestrelUS003.set", false, "another program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::vector<std::string>> spawned;
+        QtShell shell([&](const std::vector<std::string>& argv) {
+            spawned.push_back(argv);
+            return true;
+        });
+        const ProcessHandle handle = shell.execute(c.file, c.parameters);
+        if (c.opens) {
+            EXPECT_EQ(handle, QtShell::kStartedWithoutProcess);
+            ASSERT_EQ(spawned.size(), 1u);
+            EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", c.parameters.substr(17)}));
+        } else {
+            EXPECT_EQ(handle, 0);
+            EXPECT_TRUE(spawned.empty());
+        }
+    }
+    QtShell missing([](const std::vector<std::string>&) { return false; });
+    EXPECT_EQ(missing.execute("CMD", "/C start notepad KestrelUS003.set"), 0) << "no xdg-open on the PATH";
+}
+
+// ---------------------------------------------------------------- message boxes
+
+// Shows a box from another thread, as the control thread does, and lets
+// `answer` act on it once it is on screen; returns what messageBox gave.
+template <class Act>
+Answer answerBox(Buttons buttons, Act answer, std::string* caption = nullptr, std::string* text = nullptr) {
+    QtDialogs dialogs;
+    auto result = std::async(std::launch::async, [&] { return dialogs.messageBox("Unhandled Error #53", "Line:146\nFile not found\nContinue?", buttons); });
+    QMessageBox* box = nullptr;
+    while (box == nullptr) {
+        QCoreApplication::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QMessageBox*>(widget); found != nullptr && found->isVisible()) box = found;
+        }
+    }
+    if (caption != nullptr) *caption = box->windowTitle().toStdString();
+    if (text != nullptr) *text = box->text().toStdString();
+    answer(box);
+    while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) QCoreApplication::processEvents();
+    return result.get();
+}
+
+void pressKey(QWidget* box, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+}
+
+TEST(QtDialogs, EnterAnswersYesEscapeAndClosingAnswerNo) {
+    std::string caption;
+    std::string text;
+    EXPECT_EQ(answerBox(Buttons::YesNo, [](QMessageBox* box) { pressKey(box, Qt::Key_Return); },
+                        &caption, &text),
+              Answer::Yes);
+    EXPECT_EQ(caption, "Unhandled Error #53");
+    EXPECT_EQ(text, "Line:146\nFile not found\nContinue?");
+    EXPECT_EQ(answerBox(Buttons::YesNo, [](QMessageBox* box) { pressKey(box, Qt::Key_Escape); }), Answer::No);
+    EXPECT_EQ(answerBox(Buttons::YesNo, [](QMessageBox* box) { box->close(); }), Answer::No);
+    EXPECT_EQ(answerBox(Buttons::YesNo, [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }), Answer::No);
+    EXPECT_EQ(answerBox(Buttons::Ok, [](QMessageBox* box) { pressKey(box, Qt::Key_Escape); }), Answer::Ok);
+}
+
+}  // namespace
+}  // namespace kestrel::platform
+
+int main(int argc, char** argv) {
+    // No display: Qt draws into memory.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
