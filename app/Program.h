@@ -43,6 +43,9 @@ struct ProgramOptions {
     // 291), with whether the pass was a refresh pass. Tools use it to look at
     // the surface or to end the run (Program::requestExit).
     std::function<void(Program& program, bool refreshPass)> afterPass;
+    // Off: every refresh pass reads the log from its start (the benchmark
+    // compares the two).
+    RefreshPass::Resume resume = RefreshPass::Resume::On;
 };
 
 // The folder that holds the program file: the path cut at its last
@@ -92,7 +95,7 @@ private:
     DisplaySurface surface_{errors_, platform_.clock};
     ItemReader reader_{errors_, platform_.files};
     MenuCommands menuCommands_{errors_, platform_.menus, platform_.shell};
-    RefreshPass refreshPass_{surface_, errors_, reader_};
+    RefreshPass refreshPass_{surface_, errors_, reader_, OthersList::Search::Indexed, options_.resume};
     StopWatcher stopWatcher_;
 
     // The control thread's own state.

@@ -99,4 +99,38 @@ bool writeBenchLog(const std::string& path, const LogShape& shape) {
     return std::fclose(file.release()) == 0;
 }
 
+bool appendBenchRecords(const std::string& path, std::uint32_t count, std::uint64_t seed) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
+    if (!file) return false;
+    Random random(seed);
+    std::string out;
+    char line[64];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string call = random.below(10) == 0 ? std::string(kWatched[random.below(6)]) : callAt(random.below(kCallSpace));
+        const int n = std::snprintf(line, sizeof line, "%s,FN42,23%02u,%d\r\n", call.c_str(), random.below(60),
+                                    -24 + static_cast<int>(random.below(45)));
+        out.append(line, static_cast<std::size_t>(n));
+    }
+    if (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size()) return false;
+    return std::fclose(file.release()) == 0;
+}
+
+bool rewriteBenchLogMiddle(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r+b"), &std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+    const long middle = std::ftell(file.get()) / 2;
+    std::array<char, 64> bytes{};
+    if (std::fseek(file.get(), middle, SEEK_SET) != 0) return false;
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    // The last letter of the first call that starts after a line end.
+    for (std::size_t i = 0; i + 6 < got; ++i) {
+        if (bytes[i] != '\n') continue;
+        const char letter = bytes[i + 5] == 'A' ? 'B' : 'A';
+        if (std::fseek(file.get(), middle + static_cast<long>(i) + 5, SEEK_SET) != 0) return false;
+        if (std::fputc(letter, file.get()) == EOF) return false;
+        return std::fclose(file.release()) == 0;
+    }
+    return false;
+}
+
 }  // namespace kestrel::bench

@@ -28,4 +28,12 @@ std::string benchSetupText(const std::string& logPath);
 // Writes the log to `path` (replacing it); false when it cannot be written.
 bool writeBenchLog(const std::string& path, const LogShape& shape);
 
+// Appends `count` more records to the log at `path`, as a decoder goes on
+// writing; `seed` picks them.
+bool appendBenchRecords(const std::string& path, std::uint32_t count, std::uint64_t seed);
+
+// Changes one letter of a call in the middle of the log at `path`, in place
+// (the size stays), as an editor might: back and forth on every call.
+bool rewriteBenchLogMiddle(const std::string& path);
+
 }  // namespace kestrel::bench

@@ -2,8 +2,8 @@
 
 namespace kestrel::bench {
 
-ComposedPass::ComposedPass(platform::Files& files, platform::Clock& clock)
-    : surface_(errors_, clock), reader_(errors_, files) {
+ComposedPass::ComposedPass(platform::Files& files, platform::Clock& clock, RefreshPass::Resume resume)
+    : surface_(errors_, clock), reader_(errors_, files), pass_(surface_, errors_, reader_, OthersList::Search::Indexed, resume) {
     pass_.setUpSurface(steps_);
 }
 

@@ -21,7 +21,7 @@ namespace kestrel::bench {
 class ComposedPass {
 public:
     // The setup file is read from the current directory, as the program does.
-    ComposedPass(platform::Files& files, platform::Clock& clock);
+    ComposedPass(platform::Files& files, platform::Clock& clock, RefreshPass::Resume resume = RefreshPass::Resume::On);
 
     // The refresh pass, then channel 1 closed as the main loop does (291).
     void run();
@@ -49,7 +49,7 @@ private:
     StepRunner steps_{errors_, checker_};
     DisplaySurface surface_;
     ItemReader reader_;
-    RefreshPass pass_{surface_, errors_, reader_};
+    RefreshPass pass_;
 };
 
 }  // namespace kestrel::bench

@@ -26,6 +26,14 @@
 // Beside each log the best of N runs of `wc -l` on the same file, and the
 // ratio. --only NAME measures one folder; --inline runs it in this process
 // (for a profiler) and prints only its times.
+//
+// --resume measures the refresh pass that starts where the last one stood,
+// on logs of 10^6 and 10^7 records (1e7 is about 200 MB, made once), each
+// in child processes of its own: the pass reading the whole log every time
+// (resuming off: today's pass), then with resuming on the pass over the
+// unchanged log, the pass after 100 records were appended, and the pass
+// after a letter in the middle of the log was changed in place (a full
+// pass). The change before a pass is made outside the timed interval.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,6 +64,9 @@ struct Case {
     kestrel::bench::LogShape shape;
 };
 
+// What happens to the log between two refresh passes.
+enum class Change { None, Append100, RewriteMiddle };
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> all{
         {"empty", {0, 3000, 11}},
@@ -63,6 +74,14 @@ const std::vector<Case>& cases() {
         {"1e5", {100'000, 3000, 13}},
         {"1e6", {1'000'000, 3000, 14}},
         {"1e6-100k", {1'000'000, 100'000, 15}},
+    };
+    return all;
+}
+
+const std::vector<Case>& resumeCases() {
+    static const std::vector<Case> all{
+        {"1e6", {1'000'000, 3000, 14}},
+        {"1e7", {10'000'000, 3000, 17}},
     };
     return all;
 }
@@ -96,8 +115,10 @@ bool prepareFolder(const fs::path& folder, const kestrel::bench::LogShape& shape
     return true;
 }
 
-// Runs the program in `folder` for 1 + repeat refresh passes.
-PassTimes measurePasses(const fs::path& folder, int repeat) {
+// Runs the program in `folder` for 1 + repeat refresh passes, making
+// `change` to the log after each.
+PassTimes measurePasses(const fs::path& folder, int repeat, Change change = Change::None,
+                        kestrel::RefreshPass::Resume resume = kestrel::RefreshPass::Resume::On) {
     kestrel::platform::HeadlessPlatform headless;
     headless.process().setProgramPath((folder / "kestrel.exe").string());
     headless.process().applyDirectoryChanges(true);
@@ -117,6 +138,7 @@ PassTimes measurePasses(const fs::path& folder, int repeat) {
     double previousCpu = threadCpuSeconds();
     int refreshes = 0;
     kestrel::ProgramOptions options;
+    options.resume = resume;
     options.afterPass = [&](kestrel::Program&, bool refreshPass) {
         const Clock::time_point now = Clock::now();
         const double cpu = threadCpuSeconds();
@@ -124,6 +146,11 @@ PassTimes measurePasses(const fs::path& folder, int repeat) {
             seconds.emplace_back(std::chrono::duration<double>(now - previousEnd).count(), cpu - previousCpu);
         }
         if (refreshes == 1 + repeat) headless.process().exitProcess(0);
+        if (refreshPass) {
+            const std::string log = (folder / "spots.log").string();
+            if (change == Change::Append100) kestrel::bench::appendBenchRecords(log, 100, 1000 + refreshes);
+            if (change == Change::RewriteMiddle) kestrel::bench::rewriteBenchLogMiddle(log);
+        }
         previousEnd = Clock::now();
         previousCpu = threadCpuSeconds();
     };
@@ -146,7 +173,8 @@ struct ChildResult {
     bool ok = false;
 };
 
-ChildResult measureInChild(const fs::path& folder, int repeat) {
+ChildResult measureInChild(const fs::path& folder, int repeat, Change change = Change::None,
+                           kestrel::RefreshPass::Resume resume = kestrel::RefreshPass::Resume::On) {
     ChildResult result;
     int fds[2];
     if (::pipe(fds) != 0) return result;
@@ -154,7 +182,7 @@ ChildResult measureInChild(const fs::path& folder, int repeat) {
     if (pid < 0) return result;
     if (pid == 0) {
         ::close(fds[0]);
-        const PassTimes times = measurePasses(folder, repeat);
+        const PassTimes times = measurePasses(folder, repeat, change, resume);
         const ssize_t n = ::write(fds[1], &times, sizeof times);
         ::_exit(n == static_cast<ssize_t>(sizeof times) ? 0 : 1);
     }
@@ -189,8 +217,50 @@ double timeWcLines(const fs::path& file, int repeat) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kestrel-bench [--dir DIR] [--repeat N] [--only NAME] [--inline]\n");
+    std::fprintf(stderr, "usage: kestrel-bench [--dir DIR] [--repeat N] [--only NAME] [--inline] [--resume]\n");
     return 2;
+}
+
+// The table of --resume. The logs that are changed are copies, made afresh
+// for each run, so the prepared log stays as generated.
+int measureResume(const fs::path& dir, int repeat, const std::string& only) {
+    using kestrel::RefreshPass;
+    std::printf("%-5s %10s %8s | %9s %7s | %9s %6s | %9s %6s | %9s %7s | %7s %7s\n", "log", "bytes", "wc -l s", "full s",
+                "ratio", "same s", "ratio", "+100 s", "ratio", "middle s", "vs full", "RSS MB", "+MB");
+    std::fflush(stdout);
+    for (const Case& c : resumeCases()) {
+        if (!only.empty() && only != c.name) continue;
+        const fs::path folder = dir / c.name;
+        if (!prepareFolder(folder, c.shape)) return 2;
+        const fs::path work = dir / (std::string(c.name) + "-changed");
+        const auto fresh = [&] {
+            std::error_code ec;
+            fs::create_directories(work, ec);
+            fs::copy_file(folder / "KestrelUS003.set", work / "KestrelUS003.set", fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(folder / "spots.log", work / "spots.log", fs::copy_options::overwrite_existing, ec);
+            return !ec;
+        };
+        const ChildResult full = measureInChild(folder, repeat, Change::None, RefreshPass::Resume::Off);
+        const ChildResult same = measureInChild(folder, repeat, Change::None, RefreshPass::Resume::On);
+        if (!fresh()) return 2;
+        const ChildResult grown = measureInChild(work, repeat, Change::Append100, RefreshPass::Resume::On);
+        if (!fresh()) return 2;
+        const ChildResult middle = measureInChild(work, repeat, Change::RewriteMiddle, RefreshPass::Resume::On);
+        if (!full.ok || !same.ok || !grown.ok || !middle.ok) {
+            std::fprintf(stderr, "kestrel-bench: a run over %s failed\n", c.name);
+            return 1;
+        }
+        const double wc = timeWcLines(folder / "spots.log", std::max(repeat, 5));
+        const long peak = std::max({same.maxRssKb, grown.maxRssKb, middle.maxRssKb});
+        std::printf("%-5s %10llu %8.4f | %9.4f %7.1f | %9.4f %6.2f | %9.4f %6.2f | %9.4f %+6.1f%% | %7.1f %+7.1f\n", c.name,
+                    static_cast<unsigned long long>(fs::file_size(folder / "spots.log")), wc, full.times.bestSeconds,
+                    full.times.bestSeconds / wc, same.times.bestSeconds, same.times.bestSeconds / wc,
+                    grown.times.bestSeconds, grown.times.bestSeconds / wc, middle.times.bestSeconds,
+                    100.0 * (middle.times.bestSeconds / full.times.bestSeconds - 1.0),
+                    static_cast<double>(peak) / 1024.0, static_cast<double>(peak - full.maxRssKb) / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -200,6 +270,7 @@ int main(int argc, char** argv) {
     int repeat = 5;
     std::string only;
     bool inlineRun = false;
+    bool resumeTable = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--dir" && i + 1 < argc) {
@@ -211,11 +282,14 @@ int main(int argc, char** argv) {
             only = argv[++i];
         } else if (arg == "--inline") {
             inlineRun = true;
+        } else if (arg == "--resume") {
+            resumeTable = true;
         } else {
             return usage();
         }
     }
     dir = fs::absolute(dir);
+    if (resumeTable) return measureResume(dir, repeat, only);
 
     std::printf("%-9s %9s %10s %10s %12s %9s %8s %9s %8s %8s %7s\n", "log", "records", "bytes", "pass s", "records/s",
                 "median s", "cpu s", "RSS MB", "+empty", "wc -l s", "ratio");

@@ -1,25 +1,40 @@
-// kestrel-render [--passes N] FOLDER OUT.png
+// kestrel-render [--passes N] [--every S] FOLDER OUT.png
 //
 // Runs the program itself on the headless backend as if kestrel.exe stood
 // in FOLDER: start-up, then passes of the main loop until N refresh passes
 // (default 1) are done, reading the setup file and the spot log exactly as
 // the program does. The picture of the surface at the end of the Nth
-// refresh pass is written to OUT.png; nothing else is ever written.
+// refresh pass is written to OUT.png.
+//
+// With --every S (seconds, fractions allowed) it keeps going: a refresh
+// pass every S seconds of real time, until SIGINT or SIGTERM (exit status
+// 0) or, with --passes too, N refresh passes. After each refresh pass the
+// picture replaces OUT.png at once: it is written to a hidden file in the
+// same folder and renamed over OUT.png, so that a web server serving it
+// never hands out half a picture. Those two are the only files it writes.
 //
 // Each error report goes to standard error as one line, the caption and the
 // text with its line feeds written as blanks, and is answered Yes, except
-// the 51st of the run, which is answered No and ends the program (a read
-// failure that stays would otherwise report for ever); the picture is then
-// taken as the program left it. Exit status: 0 when no report was shown, 1 when one was,
-// 2 when the command line was wrong or the picture could not be written.
+// the 51st of the run (with --every: of one refresh), which is answered No
+// and ends the program (a read failure that stays would otherwise report
+// for ever); the picture is then taken as the program left it. Exit status:
+// 0 when no report was shown (with --every: when ended by a signal), 1 when
+// one was (with --every: when a report was answered No), 2 when the command
+// line was wrong or the picture could not be written.
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/Program.h"
 #include "app/RuntimeErrorReport.h"
@@ -31,10 +46,49 @@ namespace {
 
 constexpr int kReportsAnsweredYes = 50;
 
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int) { stopSignal = 1; }
+
 int usage(const char* why) {
     std::cerr << "kestrel-render: " << why << "\n"
-              << "usage: kestrel-render [--passes N] FOLDER OUT.png\n";
+              << "usage: kestrel-render [--passes N] [--every S] FOLDER OUT.png\n";
     return 2;
+}
+
+bool writePicture(const std::string& path, const std::vector<std::uint8_t>& picture) {
+    const kestrel::png::RgbImage image{kestrel::DisplaySurface::kWidth, kestrel::DisplaySurface::kHeight, picture};
+    std::string error;
+    if (!kestrel::png::writeRgbPng(path, image, error)) {
+        std::cerr << "kestrel-render: cannot write " << path << ": " << error << '\n';
+        return false;
+    }
+    return true;
+}
+
+// Writes the picture beside `path` under a hidden name, then renames it over
+// `path`: a reader of `path` sees the old picture or the new one, whole.
+bool replacePicture(const std::string& path, const std::vector<std::uint8_t>& picture) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path temporary =
+        target.parent_path() / ("." + target.filename().string() + ".new-" + std::to_string(::getpid()));
+    if (!writePicture(temporary.string(), picture)) return false;
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::cerr << "kestrel-render: cannot replace " << path << ": " << error.message() << '\n';
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+// Sleeps for `seconds` of real time, or until a stop signal comes.
+void waitOrStop(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (stopSignal == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 }  // namespace
@@ -45,6 +99,8 @@ int main(int argc, char** argv) {
     using kestrel::platform::ShownBox;
 
     long passes = 1;
+    bool passesGiven = false;
+    double every = 0;  // 0: no --every
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -54,6 +110,14 @@ int main(int argc, char** argv) {
             passes = std::strtol(argv[i], &end, 10);
             if (*argv[i] == '\0' || *end != '\0' || passes < 1 || passes > 100000) {
                 return usage("--passes needs a whole number from 1 to 100000");
+            }
+            passesGiven = true;
+        } else if (arg == "--every") {
+            if (++i == argc) return usage("--every needs a number of seconds");
+            char* end = nullptr;
+            every = std::strtod(argv[i], &end);
+            if (*argv[i] == '\0' || *end != '\0' || !(every >= 0.01 && every <= 86400)) {
+                return usage("--every needs a number of seconds from 0.01 to 86400");
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage(("unknown option " + arg).c_str());
@@ -72,19 +136,50 @@ int main(int argc, char** argv) {
     headless.process().setProgramPath(folder + "/kestrel.exe");
     headless.process().applyDirectoryChanges(true);
 
+    if (every > 0) {
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+
     int reports = 0;
+    int reportsThisRefresh = 0;
+    bool answeredNo = false;
     headless.dialogs().setPolicy([&](const ShownBox& box) {
         ++reports;
         std::cerr << kestrel::reportLine(box.caption, box.text) << '\n' << std::flush;
         if (box.buttons != Buttons::YesNo) return Answer::Ok;
-        return reports > kReportsAnsweredYes ? Answer::No : Answer::Yes;
+        if (++reportsThisRefresh <= kReportsAnsweredYes) return Answer::Yes;
+        answeredNo = true;
+        return Answer::No;
     });
 
     std::vector<std::uint8_t> picture;
     long refreshPasses = 0;
+    bool pictureFailed = false;
     kestrel::ProgramOptions options;
     options.afterPass = [&](kestrel::Program& program, bool refreshPass) {
-        if (!refreshPass || ++refreshPasses != passes) return;
+        if (stopSignal != 0) {
+            program.requestExit();
+            return;
+        }
+        if (!refreshPass) return;
+        ++refreshPasses;
+        if (every > 0) {
+            reportsThisRefresh = 0;
+            program.surface().snapshot(picture);
+            if (!replacePicture(outPath, picture)) pictureFailed = true;
+            if (pictureFailed || (passesGiven && refreshPasses == passes)) {
+                program.requestExit();
+                return;
+            }
+            waitOrStop(every);
+            if (stopSignal != 0) program.requestExit();
+            return;
+        }
+        if (refreshPasses != passes) return;
         program.surface().snapshot(picture);
         program.requestExit();
     };
@@ -95,15 +190,13 @@ int main(int argc, char** argv) {
         std::cerr << "kestrel-render: the run was cut off: " << (headless.abortReason() ? headless.abortReason() : "?")
                   << '\n';
     }
+    if (every > 0) {
+        if (pictureFailed || !code) return 2;
+        return answeredNo ? 1 : 0;
+    }
     // Ended before the Nth refresh pass (No to a report): the picture as it stands.
     if (picture.empty()) program.surface().snapshot(picture);
-
-    kestrel::png::RgbImage image{kestrel::DisplaySurface::kWidth, kestrel::DisplaySurface::kHeight, picture};
-    std::string error;
-    if (!kestrel::png::writeRgbPng(outPath, image, error)) {
-        std::cerr << "kestrel-render: cannot write " << outPath << ": " << error << '\n';
-        return 2;
-    }
+    if (!writePicture(outPath, picture)) return 2;
     if (!code) return 2;
     return reports == 0 ? 0 : 1;
 }
