@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix
   wine64 xvfb xdotool imagemagick x11-utils
+  chromium icoutils git unzip
   strace
 )
 
