@@ -45,7 +45,8 @@ started=$SECONDS
 log "kestrel started (pid $e2e_program_pid)"
 id=$(e2e_wait_window 60)
 e2e_wait_cream_surface "$id" 60
-log "window up after $((SECONDS - started)) s"
+window_up=$SECONDS
+log "window up after $((window_up - started)) s"
 
 boxes() { xdotool search --name '^Unhandled Error' 2>/dev/null | wc -l || true; }
 
@@ -65,14 +66,14 @@ until same_as_render; do
 done
 log "the window shows the chart that kestrel-render draws"
 
-# Two refreshes (one every ten seconds) and a margin after the start.
-until ((SECONDS - started >= 25)); do
+# Two refreshes (one every ten seconds) and a margin after the window came up.
+until ((SECONDS - window_up >= 22)); do
     (($(boxes) == 0)) || fail "a message box opened"
     kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel ended by itself"
     sleep 1
 done
 same_as_render || fail "after later refreshes $differing pixels differ from $expected"
-log "no box after $((SECONDS - started)) s, the chart unchanged"
+log "no box $((SECONDS - window_up)) s after the window came up, the chart unchanged"
 
 # No window manager gives the window the keyboard: it is given here.
 xdotool windowfocus "$id" 2>/dev/null || true

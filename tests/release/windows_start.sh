@@ -44,7 +44,8 @@ e2e_start_program
 started=$SECONDS
 id=$(e2e_wait_window 60)
 e2e_wait_cream_surface "$id" 60
-log "window up after $((SECONDS - started)) s"
+window_up=$SECONDS
+log "window up after $((window_up - started)) s"
 
 boxes() {
     local traced shown
@@ -76,8 +77,9 @@ done
 log "the window shows the chart that kestrel-render draws"
 
 # A refresh comes every hundred passes of a tenth of a second: two of them
-# (and a margin) after the start, still no box, still the same chart.
-until ((SECONDS - started >= 25)); do
+# (and a margin) after the window came up, still no box, still the same
+# chart.
+until ((SECONDS - window_up >= 22)); do
     (($(boxes) == 0)) || fail "a message box opened (see $e2e_run_dir/wine.log)"
     kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended by itself"
     sleep 1
@@ -86,7 +88,7 @@ e2e_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$e2e_run_dir/client.ppm"
 convert "ppm:$e2e_run_dir/client.ppm" "png:$client"
 differing=$(compare -metric AE "$expected" "$client" "$e2e_run_dir/diff.png" 2>&1 >/dev/null || true)
 [[ $differing == 0 ]] || fail "after later refreshes $differing pixels differ from $expected"
-log "no box after $((SECONDS - started)) s, the chart unchanged"
+log "no box $((SECONDS - window_up)) s after the window came up, the chart unchanged"
 
 xdotool key Escape
 deadline=$((SECONDS + 10))
