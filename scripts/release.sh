@@ -19,7 +19,8 @@
 #   scripts/release.sh [--work DIR] [--out DIR]
 #
 # --work: the folder for the sources and builds (default build/release-work,
-# emptied first); --out: where the archives go (default build/release).
+# emptied first if an earlier run made it); --out: where the archives go
+# (default build/release; other files there are left alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -43,8 +44,15 @@ fi
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 export SOURCE_DATE_EPOCH
 
+# The work folder is emptied: only one that an earlier run made (it holds
+# the mark) or an empty one, never a folder named by mistake.
+if [[ -d $work && ! -e $work/.kestrel-release-work && -n $(ls -A "$work") ]]; then
+    echo "release: $work is not empty and was not made by scripts/release.sh; not touching it" >&2
+    exit 1
+fi
 rm -rf "$work"
 mkdir -p "$work/src" "$out"
+touch "$work/.kestrel-release-work"
 git archive --format=tar "$commit" | tar -x -C "$work/src"
 src=$work/src
 version=$(sed -n 's/^project(Kestrel VERSION \([0-9][0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
