@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix
   wine64 xvfb xdotool imagemagick x11-utils
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xdg-utils
+  chromium icoutils git unzip
   strace
 )
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/win32/Win32Resources.h"
+
 namespace kestrel::platform {
 
 namespace {
@@ -92,13 +94,21 @@ void Win32Window::present(const std::uint8_t* rgb, int width, int height) {
 
 void Win32Window::runWindowThread() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA windowClass{};
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &Win32Window::windowProc;
     windowClass.hInstance = instance;
+    // The program's own icon for the taskbar and Alt+Tab, and its 16-pixel
+    // image for the title bar; both null (the system's default) when the
+    // program file carries no icon.
+    const LPCSTR icon = MAKEINTRESOURCEA(KESTREL_ICON_RESOURCE);
+    windowClass.hIcon = LoadIconA(instance, icon);
+    windowClass.hIconSm = static_cast<HICON>(LoadImageA(instance, icon, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kClassName;
-    RegisterClassA(&windowClass);
+    RegisterClassExA(&windowClass);
 
     RECT outer{0, 0, kStartWidth, kStartHeight};
     AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the release archives of the last commit:
+#
+#   build/release/kestrel-VERSION-windows-x64.zip
+#   build/release/kestrel-VERSION-linux-x86_64.tar.gz
+#   build/release/SHA256SUMS
+#
+# VERSION is the project's version in the top CMakeLists.txt. Each archive
+# holds one folder with the programs, "Kestrel Help.txt", the sample setup
+# file and the sample log it names, as `cmake --install` lays them out.
+#
+# Two runs from the same commit give the same bytes, wherever the tree is:
+# the sources are taken from the commit (git archive), not from the working
+# tree, and built in fresh folders of their own; build paths are mapped out
+# of the binaries, the Windows program carries no link time, and the
+# archives have sorted entries and the commit's date on every one
+# (SOURCE_DATE_EPOCH).
+#
+#   scripts/release.sh [--work DIR] [--out DIR]
+#
+# --work: the folder for the sources and builds (default build/release-work,
+# emptied first if an earlier run made it); --out: where the archives go
+# (default build/release; other files there are left alone).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+work=$root/build/release-work
+out=$root/build/release
+while (($#)); do
+    case $1 in
+        --work) work=$(realpath -m "$2"); shift 2 ;;
+        --out) out=$(realpath -m "$2"); shift 2 ;;
+        *) echo "usage: scripts/release.sh [--work DIR] [--out DIR]" >&2; exit 2 ;;
+    esac
+done
+jobs=$(nproc)
+
+scripts/install-deps.sh
+
+commit=$(git rev-parse HEAD)
+if [[ -n $(git status --porcelain --untracked-files=no) ]]; then
+    echo "release: the working tree has changes that are not committed; the archives are built from commit $commit without them" >&2
+fi
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
+export SOURCE_DATE_EPOCH
+
+# The work folder is emptied: only one that an earlier run made (it holds
+# the mark) or an empty one, never a folder named by mistake.
+if [[ -d $work && ! -e $work/.kestrel-release-work && -n $(ls -A "$work") ]]; then
+    echo "release: $work is not empty and was not made by scripts/release.sh; not touching it" >&2
+    exit 1
+fi
+rm -rf "$work"
+mkdir -p "$work/src" "$out"
+touch "$work/.kestrel-release-work"
+git archive --format=tar "$commit" | tar -x -C "$work/src"
+src=$work/src
+version=$(sed -n 's/^project(Kestrel VERSION \([0-9][0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+[[ -n $version ]] || { echo "release: no project(Kestrel VERSION ...) line in CMakeLists.txt" >&2; exit 1; }
+echo "release: Kestrel $version from commit $commit" >&2
+
+# Paths of the work folder (sources and builds) become "." in file names
+# that the compiler writes into the programs.
+map="-ffile-prefix-map=$work/src/=./ -ffile-prefix-map=$work/="
+
+# Windows: kestrel.exe with its icon and version information.
+(cd "$src" && cmake --preset win64 -B "$work/win64" \
+    -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" \
+    -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Wl,--no-insert-timestamp") >/dev/null
+cmake --build "$work/win64" -j "$jobs"
+windows=kestrel-$version-windows-x64
+cmake --install "$work/win64" --prefix "$work/stage/$windows" --strip >/dev/null
+
+# Linux: the programs built by the linux preset, without the tests.
+(cd "$src" && cmake --preset linux -B "$work/linux" \
+    -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_TESTS=OFF \
+    -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map") >/dev/null
+cmake --build "$work/linux" -j "$jobs"
+linux=kestrel-$version-linux-x86_64
+# Installed as if into /opt, where the desktop entry expects the folder to
+# be unpacked (it names the folder: a desktop entry takes no relative path);
+# staged through DESTDIR so that no path of this machine enters the archive.
+DESTDIR="$work/root" cmake --install "$work/linux" --prefix "/opt/$linux" --strip >/dev/null
+mv "$work/root/opt/$linux" "$work/stage/$linux"
+
+rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-linux-x86_64.tar.gz "$out/SHA256SUMS"
+python3 "$src/scripts/pack_release.py" zip "$work/stage/$windows" "$out/$windows.zip"
+python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$linux" "$out/$linux.tar.gz"
+(cd "$out" && sha256sum "$windows.zip" "$linux.tar.gz" >SHA256SUMS)
+
+echo "release: in $out:" >&2
+(cd "$out" && cat SHA256SUMS) >&2

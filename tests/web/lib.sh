@@ -1,0 +1,93 @@
+# Shared by the tests of dist/web/index.html in headless Chromium.
+#
+# A test sources this file and calls web_begin first: it gets a fresh
+# folder $web_dir (removed again when the test passes). Every process the
+# test starts through web_start (the web server, kestrel-render) is recorded
+# and ended by its process id on exit, also when the test fails.
+set -euo pipefail
+
+readonly WEB_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly WEB_SOURCE=$(cd "$WEB_TESTS/../.." && pwd)
+readonly WEB_SUPPORT=$WEB_SOURCE/tests/support
+
+web_dir=""
+web_pids=()
+
+log() { echo "[$(date +%T.%N | cut -c1-12)] $*" >&2; }
+fail() {
+    log "FAIL: $*"
+    exit 1
+}
+
+web_cleanup() {
+    local status=$? pid
+    set +e
+    for pid in "${web_pids[@]}"; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    if ((status == 0)) && [[ -n $web_dir ]]; then
+        rm -rf "$web_dir"
+    elif [[ -n $web_dir ]]; then
+        log "kept $web_dir"
+    fi
+    exit "$status"
+}
+
+web_begin() {
+    : "${WEB_BUILD:?}"
+    command -v chromium >/dev/null || fail "no chromium (scripts/install-deps.sh installs it)"
+    trap web_cleanup EXIT
+    trap 'exit 130' INT TERM
+    mkdir -p "$WEB_BUILD/web-runs"
+    web_dir=$(mktemp -d "$WEB_BUILD/web-runs/$(basename "$0" .sh).XXXXXX")
+}
+
+# Runs a command in the background and records it: web_start LOGFILE COMMAND...
+web_start() {
+    local logfile=$1
+    shift
+    "$@" >"$logfile" 2>&1 &
+    web_pids+=($!)
+}
+
+# Starts the test server on ROOT (arguments after ROOT go to
+# chart_server.py) and sets WEB_URL to its address.
+web_serve() {
+    local root=$1
+    shift
+    local portfile=$web_dir/port
+    web_start "$web_dir/server.log" python3 "$WEB_SUPPORT/chart_server.py" "$root" "$portfile" "$web_dir/requests.log" "$@"
+    local deadline=$((SECONDS + 20))
+    until [[ -s $portfile ]]; do
+        ((SECONDS < deadline)) || { cat "$web_dir/server.log" >&2; fail "the web server did not start"; }
+        sleep 0.1
+    done
+    WEB_URL="http://127.0.0.1:$(cat "$portfile")"
+    log "serving $root at $WEB_URL"
+}
+
+# Loads URL in headless Chromium and lets the page run for SECONDS of its
+# own time (timers included; Chromium runs them as fast as it can, waiting
+# for the network), then: web_chromium URL SECONDS --screenshot=FILE
+# or --dump-dom (the page's HTML on standard output).
+web_chromium() {
+    local url=$1 seconds=$2 what=$3
+    local profile
+    profile=$(mktemp -d "$web_dir/chromium.XXXXXX")
+    # A home and a profile of its own: nothing is left in the user's.
+    HOME=$profile TZ=UTC LANG=en_US.UTF-8 timeout 120 chromium --headless --no-sandbox --disable-gpu \
+        --user-data-dir="$profile/profile" --no-first-run --hide-scrollbars --force-device-scale-factor=1 \
+        --window-size=800,600 --lang=en-US --virtual-time-budget=$((seconds * 1000)) "$what" "$url" \
+        2>>"$web_dir/chromium.log"
+}
+
+# Succeeds when the PNG picture $2 appears pixel for pixel in the PNG
+# screenshot $1.
+web_shows_picture() {
+    convert "$1" "ppm:$web_dir/shot.ppm"
+    convert "$2" "ppm:$web_dir/picture.ppm"
+    local place
+    place=$(python3 "$WEB_SUPPORT/picture_match.py" "$web_dir/shot.ppm" "$web_dir/picture.ppm") || return 1
+    log "the picture is at $place in the screenshot"
+}
