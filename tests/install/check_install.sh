@@ -18,7 +18,7 @@ fail() {
 prefix="$scratch/Kestrel folder"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
 
-expected=("Kestrel Help.txt" KestrelUS003.set kestrel kestrel-render kestrel.desktop)
+expected=("Kestrel Help.txt" KestrelUS003.set kestrel kestrel-render kestrel.desktop kestrel.png spots.log web)
 actual=()
 while IFS= read -r name; do actual+=("$name"); done < <(cd "$prefix" && ls -1 | LC_ALL=C sort)
 [[ "${actual[*]}" == "${expected[*]}" ]] || fail "the folder holds: ${actual[*]}"
@@ -30,4 +30,5 @@ grep -qx '\[Desktop Entry\]' "$entry" || fail "no [Desktop Entry] group"
 grep -qx 'Type=Application' "$entry" || fail "not an application entry"
 grep -qxF "Exec=\"$prefix/kestrel\"" "$entry" || fail "Exec does not start $prefix/kestrel: $(grep '^Exec=' "$entry")"
 grep -qxF "Path=$prefix" "$entry" || fail "Path is not $prefix: $(grep '^Path=' "$entry")"
+grep -qxF "Icon=$prefix/kestrel.png" "$entry" || fail "Icon is not $prefix/kestrel.png: $(grep '^Icon=' "$entry")"
 echo "install: $prefix holds ${actual[*]}"

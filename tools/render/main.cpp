@@ -70,8 +70,9 @@ bool writePicture(const std::string& path, const std::vector<std::uint8_t>& pict
 // `path`: a reader of `path` sees the old picture or the new one, whole.
 bool replacePicture(const std::string& path, const std::vector<std::uint8_t>& picture) {
     const std::filesystem::path target(path);
-    const std::filesystem::path temporary =
-        target.parent_path() / ("." + target.filename().string() + ".new-" + std::to_string(::getpid()));
+    std::string hidden(1, '.');
+    hidden.append(target.filename().string()).append(".new-").append(std::to_string(::getpid()));
+    const std::filesystem::path temporary = target.parent_path() / hidden;
     if (!writePicture(temporary.string(), picture)) return false;
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
