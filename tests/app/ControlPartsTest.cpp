@@ -21,11 +21,13 @@
 #include "app/StopWatcher.h"
 #include "app/WindowInput.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "tests/support/RecordingChecker.h"
 
 namespace kestrel {
 namespace {
 
 using platform::Answer;
+using testing::RecordingChecker;
 using platform::Buttons;
 
 // ---------------------------------------------------------------- key queue
@@ -263,7 +265,7 @@ TEST(CheckEvents, StopRequestParksEvenWhileSuspendedOrWithAnErrorPending) {
 // ---------------------------------------------------------------- delay
 
 // A clock that moves only when slept on, or as the test script says, and
-// records the sleeps; and a checker that records its calls.
+// records the sleeps.
 class ScriptedClock final : public platform::Clock {
 public:
     std::int64_t nowMs() override {
@@ -282,12 +284,6 @@ public:
     int reads = 0;
     std::deque<std::pair<int, std::int64_t>> jumps;  // before read n, move by d
     std::vector<std::uint32_t> sleeps;
-};
-
-class RecordingChecker final : public EventChecker {
-public:
-    void checkEvents(std::uint32_t statement) override { statements.push_back(statement); }
-    std::vector<std::uint32_t> statements;
 };
 
 std::vector<std::uint32_t> slices(int nine, std::uint32_t last) {
@@ -319,7 +315,7 @@ TEST(Delay, SleepsInSlicesWithEventChecks) {
         SCOPED_TRACE(c.why);
         ErrorState errors;
         ScriptedClock clock;
-        RecordingChecker checker;
+        RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
         delay(c.seconds, errors, clock, checker);
         EXPECT_EQ(clock.sleeps, slices(c.slicesOf9, c.last));
         EXPECT_EQ(checker.statements, std::vector<std::uint32_t>(static_cast<std::size_t>(c.slicesOf9), 0u));
@@ -330,7 +326,7 @@ TEST(Delay, SleepsInSlicesWithEventChecks) {
 TEST(Delay, TimeAlreadyWaitedCountsWhenTheClockGoesBack) {
     ErrorState errors;
     ScriptedClock clock;
-    RecordingChecker checker;
+    RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
     // Read after three slices, the clock has been set back by an hour. The
     // 18 ms seen up to the reading before still count; the 9 ms since that
     // reading are lost, as nothing tells when in them the clock went back.
@@ -342,7 +338,7 @@ TEST(Delay, TimeAlreadyWaitedCountsWhenTheClockGoesBack) {
 TEST(Delay, ClockRunningAheadEndsTheWaitEarly) {
     ErrorState errors;
     ScriptedClock clock;
-    RecordingChecker checker;
+    RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
     // The longest wait allowed, on a clock that leaps ahead by that much.
     clock.jumps.push_back({1, 2'147'483'648});
     delay(kLongestDelaySeconds, errors, clock, checker);
@@ -367,7 +363,7 @@ TEST(Delay, RefusesSecondsOutsideItsRange) {
         SCOPED_TRACE(c.why);
         ErrorState errors;
         ScriptedClock clock;
-        RecordingChecker checker;
+        RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
         delay(c.seconds, errors, clock, checker);
         EXPECT_EQ(errors.pendingError(), 5u);
         EXPECT_TRUE(clock.sleeps.empty());
@@ -379,7 +375,7 @@ TEST(Delay, DoesNothingWhileAnErrorIsPending) {
     ErrorState errors;
     errors.raiseError(62);
     ScriptedClock clock;
-    RecordingChecker checker;
+    RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
     delay(-1.0, errors, clock, checker);
     delay(0.1, errors, clock, checker);
     EXPECT_EQ(errors.pendingError(), 62u);

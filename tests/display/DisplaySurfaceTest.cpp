@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/DisplaySurface.h"
-#include "tests/display/SurfaceTestSupport.h"
+#include "tests/support/SurfaceTestSupport.h"
 
 namespace kestrel {
 namespace {

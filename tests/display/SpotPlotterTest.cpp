@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ChartFrameTestSupport.h"
-#include "SurfaceTestSupport.h"
+#include "tests/support/ChartFrameTestSupport.h"
+#include "tests/support/SurfaceTestSupport.h"
 #include "display/ChartFrame.h"
 
 namespace kestrel {
@@ -289,28 +289,14 @@ TEST_F(SpotPlotterTest, LaterSpotWinsTheSharedPixel) {
 namespace kestrel {
 namespace {
 
-// With the event flag clear no check is ever due; a test may set it and
-// run a check itself, which then takes the picture the check would see.
-class PictureChecker final : public EventChecker {
-public:
-    PictureChecker(ErrorState& errors, const DisplaySurface& surface) : errors_(errors), surface_(surface) {}
-    void checkEvents(std::uint32_t) override {
-        errors_.clearEventFlag();
-        surface_.copyIndexPlane(seen);
-    }
-    std::vector<std::uint8_t> seen;
-
-private:
-    ErrorState& errors_;
-    const DisplaySurface& surface_;
-};
-
 // A surface with the frame drawn and a plotter on it. Quiet: the event flag
-// stays clear unless the test sets it. Otherwise the bench's recorder keeps
-// it set, so every step ends with a check and each statement acts alone.
+// stays clear unless the test sets it, and a check then takes the picture it
+// would see. Otherwise the bench's recorder keeps it set, so every step ends
+// with a check and each statement acts alone.
 struct PanelRig {
-    explicit PanelRig(bool quiet) : steps(bench.errors, quiet ? static_cast<EventChecker&>(pictures) : bench.checker) {
+    explicit PanelRig(bool quiet) : steps(bench.errors, quiet ? pictures : bench.checker) {
         if (quiet) bench.errors.clearEventFlag();
+        pictures.onCheck = [this](std::uint32_t) { bench.surface.copyIndexPlane(seen); };
         setup.logPath = "spots.log";
         setup.watchedCalls = {"Q1AAA", "Q2BBB", "Q3CCC", "Q4DDD", "Q5EEE", "Q6FFF"};
         frame.setUpSurface(steps);
@@ -324,7 +310,8 @@ struct PanelRig {
     }
 
     ChartBench bench;
-    PictureChecker pictures{bench.errors, bench.surface};
+    testing::RecordingChecker pictures{bench.errors, testing::RecordingChecker::Mode::AnswerYes};
+    std::vector<std::uint8_t> seen;  // the picture of the last check
     StepRunner steps;
     SetupData setup;
     ChartFrame frame{bench.surface};
@@ -398,7 +385,7 @@ TEST(SpotPanelAsOneWrite, AnEventCheckSeesTheFieldWritten) {
         stepwise.plotter.plotSpot(stepwise.steps, r, stepwise.setup);
         folded.bench.errors.setEventFlag();
         folded.steps.checkpoint(241);
-        ASSERT_TRUE(testing::sameIndexPlane(stepwise.plane(), folded.pictures.seen));
+        ASSERT_TRUE(testing::sameIndexPlane(stepwise.plane(), folded.seen));
     }
 }
 

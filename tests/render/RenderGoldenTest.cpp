@@ -2,9 +2,10 @@
 // committed golden image pixel for pixel, and the reports on standard error
 // and the exit status must be those the folder calls for.
 //
-// A mismatch writes golden/<name>-actual.png beside the reference; with
-// KESTREL_UPDATE_GOLDEN=1 in the environment the reference is rewritten
-// instead (see README.md).
+// The picture is compared by GoldenImage: a mismatch writes
+// golden/<name>-actual.png beside the reference, a missing reference is
+// written as the candidate; with KESTREL_UPDATE_GOLDEN=1 in the environment
+// the reference is rewritten instead (see README.md).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/GoldenImage.h"
 #include "tools/png/PngFile.h"
 
 namespace kestrel {
@@ -107,29 +109,8 @@ TEST_P(RenderGolden, PictureReportsAndExitStatus) {
     ASSERT_EQ(actual.width, 640);
     ASSERT_EQ(actual.height, 480);
 
-    const fs::path reference = kRenderDir / "golden" / (std::string(c.name) + ".png");
-    const fs::path mismatch = kRenderDir / "golden" / (std::string(c.name) + "-actual.png");
-    const char* update = std::getenv("KESTREL_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        fs::copy_file(out, reference, fs::copy_options::overwrite_existing);
-        return;
-    }
-    png::RgbImage expected;
-    ASSERT_TRUE(png::readRgbPng(reference.string(), expected, error)) << error << " (see tests/render/README.md)";
-    if (expected.rgb == actual.rgb) {
-        fs::remove(mismatch);
-        return;
-    }
-    fs::copy_file(out, mismatch, fs::copy_options::overwrite_existing);
-    std::size_t differing = 0, first = 0;
-    for (std::size_t i = 0; i < expected.rgb.size() && i < actual.rgb.size(); i += 3) {
-        if (expected.rgb[i] != actual.rgb[i] || expected.rgb[i + 1] != actual.rgb[i + 1] ||
-            expected.rgb[i + 2] != actual.rgb[i + 2]) {
-            if (differing++ == 0) first = i / 3;
-        }
-    }
-    ADD_FAILURE() << differing << " pixels differ from " << reference << ", the first at (" << first % 640 << ", "
-                  << first / 640 << "); the picture is in " << mismatch;
+    EXPECT_TRUE(testing::matchesGolden(actual, kRenderDir / "golden" / (std::string(c.name) + ".png")))
+        << "see tests/render/README.md";
 }
 
 struct BadCommand {
