@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,12 +77,18 @@ std::map<std::string, std::uintmax_t> listing(const fs::path& folder) {
     return files;
 }
 
+// A folder for one case's output, of this process alone: other runs of the
+// suite on the same machine use the same temporary folder.
+fs::path workFolder(const std::string& name) {
+    return fs::path(::testing::TempDir()) / ("render-" + name + "-" + std::to_string(::getpid()));
+}
+
 class RenderGolden : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(RenderGolden, PictureReportsAndExitStatus) {
     const RenderCase& c = GetParam();
     const fs::path folder = kRenderDir / "fixtures" / c.folder;
-    const fs::path work = fs::path(::testing::TempDir()) / ("render-" + std::string(c.name) + "-" + std::to_string(c.passes));
+    const fs::path work = workFolder(std::string(c.name) + "-" + std::to_string(c.passes));
     fs::create_directories(work);
     const fs::path out = work / "out.png";
     const fs::path err = work / "stderr.txt";
@@ -111,6 +118,7 @@ TEST_P(RenderGolden, PictureReportsAndExitStatus) {
 
     EXPECT_TRUE(testing::matchesGolden(actual, kRenderDir / "golden" / (std::string(c.name) + ".png")))
         << "see tests/render/README.md";
+    fs::remove_all(work);
 }
 
 struct BadCommand {
@@ -119,7 +127,7 @@ struct BadCommand {
 };
 
 TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
-    const fs::path work = fs::path(::testing::TempDir()) / "render-command-line";
+    const fs::path work = workFolder("command-line");
     fs::create_directories(work);
     const fs::path out = work / "out.png";
     const std::string folder = (kRenderDir / "fixtures" / "worked_example").string();
@@ -147,6 +155,7 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
         EXPECT_EQ(WEXITSTATUS(raw), 2);
         EXPECT_FALSE(fs::exists(out));
     }
+    fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RenderGolden, ::testing::ValuesIn(kCases), [](const auto& param) {
