@@ -3,11 +3,12 @@
 namespace kestrel {
 
 RefreshPass::RefreshPass(DisplaySurface& surface, ErrorState& errors, ItemReader& reader, OthersList::Search search)
-    : reader_(reader), frame_(surface), plotter_(surface, errors, search) {}
+    : surface_(surface), reader_(reader), frame_(surface), plotter_(surface, errors, search) {}
 
 void RefreshPass::setUpSurface(StepRunner& steps) { frame_.setUpSurface(steps); }
 
 void RefreshPass::run(StepRunner& steps, std::int32_t& refreshCounter) {
+    steps.defer(surface_);
     readSetup(steps, reader_, setup_);            // 146 to 154
     frame_.drawFrameAndLegend(steps, setup_);     // 156 to 229
     steps.checkpoint(234);
@@ -23,7 +24,7 @@ void RefreshPass::run(StepRunner& steps, std::int32_t& refreshCounter) {
         if (observer_) observer_(record_);
         plotter_.plotSpot(steps, record_, setup_);
     });
-    plotter_.endPass();  // the last record's panel, not written yet
+    surface_.settle();  // the last record's field, for the wait's pictures
 }
 
 }  // namespace kestrel

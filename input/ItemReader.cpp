@@ -199,7 +199,7 @@ void ItemReader::open(const std::string& path, std::int32_t channel) {
     }
     ch.bufferStart = 0;
     ch.bufferLength = got;
-    if (got > 0 && ch.buffer[0] == kEndMark) ch.endPassed = true;
+    if (got > 0 && ch.buffer[0] == kEndMark) ch.endMet = true;
 }
 
 void ItemReader::close(std::int32_t channel) {
@@ -228,7 +228,7 @@ bool ItemReader::atEndChecked(std::int32_t channel) {
         return false;
     }
     Channel& ch = *found;
-    if (ch.endPassed) return true;
+    if (ch.endMet) return true;
     // Unread buffered bytes lie below the file's size, so the operating
     // system need not be asked.
     if (hasUnreadBytes(ch)) return false;
@@ -251,7 +251,7 @@ ItemReader::Fetch ItemReader::refill(Channel& ch) {
         return Fetch::Failure;
     }
     if (got == 0) {
-        ch.endPassed = true;
+        ch.endMet = true;
         return Fetch::End;
     }
     ch.bufferLength = got;
@@ -265,7 +265,7 @@ ItemReader::Fetch ItemReader::fetch(Channel& ch, std::uint8_t& byte) {
     // appended meanwhile, which shifts every later record of the pass. The
     // end test is true in this state anyway, so no loop misses anything; the
     // next pass reads those bytes.
-    if (ch.endPassed) return Fetch::End;
+    if (ch.endMet) return Fetch::End;
     if (!hasUnreadBytes(ch)) {
         // Out of buffered bytes: always ask the file again, since another
         // program may have appended since the last block was read.
@@ -275,11 +275,11 @@ ItemReader::Fetch ItemReader::fetch(Channel& ch, std::uint8_t& byte) {
     byte = *nextByte(ch);
     if (byte == kEndMark) {
         // Never consumed: every later fetch meets it again.
-        ch.endPassed = true;
+        ch.endMet = true;
         return Fetch::End;
     }
     ++ch.position;
-    ch.endPassed = false;
+    ch.endMet = false;
     return Fetch::Byte;
 }
 
@@ -289,7 +289,7 @@ bool ItemReader::finishLineEnd(Channel& ch, std::uint8_t first) {
     if (f == Fetch::Failure) return false;
     if (f == Fetch::End) return true;
     if ((first == kCr && b == kLf) || (first == kLf && b == kCr)) {
-        // Look one byte ahead so the end-passed flag tells whether anything
+        // Look one byte ahead so the end-met flag tells whether anything
         // follows this line end.
         f = fetch(ch, b);
         if (f == Fetch::Failure) return false;
@@ -362,7 +362,7 @@ std::uint64_t ItemReader::positionAfterSeparator(const Channel& ch, const std::u
 }
 
 bool ItemReader::readTextBuffered(Channel& ch, std::string& target) {
-    if (ch.endPassed || !hasUnreadBytes(ch)) return false;
+    if (ch.endMet || !hasUnreadBytes(ch)) return false;
     const std::uint8_t* const end = bufferEnd(ch);
     const std::uint8_t* first = nextByte(ch);
     while (first != end && (*first == kSpace || *first == kTab)) ++first;
@@ -381,7 +381,7 @@ bool ItemReader::readTextBuffered(Channel& ch, std::string& target) {
 bool ItemReader::readInteger16Buffered(Channel& ch, std::int16_t& target) {
     // Only an optional minus and one to four digits: no overflow is
     // possible, and leading zeros change nothing.
-    if (ch.endPassed || !hasUnreadBytes(ch)) return false;
+    if (ch.endMet || !hasUnreadBytes(ch)) return false;
     const std::uint8_t* const end = bufferEnd(ch);
     const std::uint8_t* p = nextByte(ch);
     while (p != end && *p == kSpace) ++p;  // a tab is not skipped

@@ -79,7 +79,7 @@ public:
         // Unread buffered bytes lie below the file's size: the usual answer
         // needs neither a call nor the operating system.
         const Channel* const ch = lastChannel(channel);
-        if (ch != nullptr && !ch->endPassed && hasUnreadBytes(*ch)) return false;
+        if (ch != nullptr && !ch->endMet && hasUnreadBytes(*ch)) return false;
         return atEndChecked(channel);
     }
     // Closes the channel if it is open; nothing otherwise.
@@ -93,7 +93,7 @@ private:
     struct Channel {
         std::unique_ptr<platform::File> file;
         std::uint64_t position = 0;  // offset of the next byte to read
-        bool endPassed = false;
+        bool endMet = false;  // a read has met the end: it stays there until closed
         // Bytes of the file from offset bufferStart, as last read.
         std::vector<std::uint8_t> buffer;
         std::uint64_t bufferStart = 0;
