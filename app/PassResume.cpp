@@ -28,6 +28,7 @@ bool PassResume::resume(const SetupData& setup, SpotLogHeader& header, SpotRecor
     surface_.saveTextState(current_.text);
     current_.setup = setup;
     raisedAtOpen_ = errors_.raisedCount();
+    sizeAtOpen_ = log->currentSize();
     watching_ = true;
     plotter_.forgetWhatIsShown();
 
@@ -79,10 +80,14 @@ void PassResume::takeCheckpoint(const SpotLogHeader& header, const SpotRecord& r
     point.changes = surface_.changes();
     point.header = header;
     point.record = record;
-    // Kept as far apart as a checkpoint is large: copying it then costs a
-    // small share of plotting the records between two.
+    // Far apart while much of the log is left: four times as many bytes of
+    // the log as the checkpoint has, so copying it costs a small share of
+    // plotting the records between two. Closer and closer towards the end
+    // the log had at the open (a quarter of what is left), so that the last
+    // one lies near the end, where the next pass resumes.
     const std::uint64_t size = 2 * point.surface.pixels.size() + point.others.text().size() * 8;
-    nextCheckpointAt_ = position + std::max(minInterval_, size);
+    const std::uint64_t left = sizeAtOpen_ > position ? sizeAtOpen_ - position : 0;
+    nextCheckpointAt_ = position + std::clamp(left / 4, minInterval_, std::max(minInterval_, 4 * size));
 }
 
 void PassResume::afterLog() {

@@ -107,6 +107,7 @@ private:
     std::optional<Checkpoint> checkpoint_;
     bool watching_ = false;  // this pass may take checkpoints
     std::uint32_t raisedAtOpen_ = 0;
+    std::uint64_t sizeAtOpen_ = 0;  // of the log
     std::uint64_t nextCheckpointAt_ = 0;
     bool lastPassResumed_ = false;
 };

@@ -4,13 +4,14 @@ namespace kestrel {
 
 RefreshPass::RefreshPass(DisplaySurface& surface, ErrorState& errors, ItemReader& reader, OthersList::Search search,
                          Resume resume, std::uint64_t resumeInterval)
-    : reader_(reader), frame_(surface), plotter_(surface, errors, search) {
+    : surface_(surface), reader_(reader), frame_(surface), plotter_(surface, errors, search) {
     if (resume == Resume::On) resume_.emplace(surface, errors, reader, plotter_, resumeInterval);
 }
 
 void RefreshPass::setUpSurface(StepRunner& steps) { frame_.setUpSurface(steps); }
 
 void RefreshPass::run(StepRunner& steps, std::int32_t& refreshCounter) {
+    steps.defer(surface_);
     readSetup(steps, reader_, setup_);            // 146 to 154
     frame_.drawFrameAndLegend(steps, setup_);     // 156 to 229
     steps.checkpoint(234);
@@ -32,7 +33,7 @@ void RefreshPass::run(StepRunner& steps, std::int32_t& refreshCounter) {
         if (resume_) resume_->afterRecord(header_, record_);
     });
     if (resume_) resume_->afterLog();
-    plotter_.endPass();  // the last record's panel, not written yet
+    surface_.settle();  // the last record's field, for the wait's pictures
 }
 
 }  // namespace kestrel

@@ -3,9 +3,14 @@
 // In order: read the setup file (146 to 154), draw the frame and legend,
 // which empties the chart area (156 to 229), reset the refresh counter
 // (234 to 237), empty the others list (238), open the spot log, skip its
-// header and plot each record as soon as it is read (239 to 277), then
-// write what the last record left undone. Channel 1 stays open; the main
-// loop closes it at 291.
+// header and plot each record as soon as it is read (239 to 277). Channel 1
+// stays open; the main loop closes it at 291.
+//
+// The text the surface puts off (the latest-spot field, see
+// DisplaySurface::writeTextLater) is written before every event check of
+// the pass, as the pass has the step runner settle the surface there, and
+// once the pass ends: the pictures presented during the wait that follows
+// show it.
 //
 // The pass keeps what lasts from one pass to the next: the setup data, the
 // spot log's header and record (a field a read does not reach keeps its
@@ -63,6 +68,7 @@ public:
     bool lastPassResumed() const { return resume_ && resume_->lastPassResumed(); }
 
 private:
+    DisplaySurface& surface_;
     ItemReader& reader_;
     ChartFrame frame_;
     SpotPlotter plotter_;

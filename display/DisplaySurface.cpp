@@ -58,6 +58,33 @@ std::int64_t divideRoundingAway(Wide n, Wide d) {
     return -static_cast<std::int64_t>((-2 * n + d) / (2 * d));
 }
 
+// DisplaySurface::drawsGlyphsOnly, kept inline for the surface's own runs.
+inline bool glyphsOnly(std::string_view text) {
+    // Every code writeText acts on lies below 32, so eight bytes at a time
+    // are tested for any byte below 32 (exact: a borrow only ever spreads
+    // upwards from a byte that is below 32 itself); only such a word needs
+    // the table. A text of eight bytes or more ends with a word that
+    // overlaps the one before; a shorter one goes byte by byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const auto byTable = [&](std::size_t at, std::size_t count) {
+        for (std::size_t k = at; k < at + count; ++k) {
+            if (kControlCodes[static_cast<std::uint8_t>(text[k])]) return false;
+        }
+        return true;
+    };
+    const std::size_t n = text.size();
+    if (n < 8) return byTable(0, n);
+    const auto wordGlyphsOnly = [&](std::size_t at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        return ((word - kOnes * 32) & ~word & (kOnes * 0x80)) == 0 || byTable(at, 8);
+    };
+    for (std::size_t at = 0; at + 8 < n; at += 8) {
+        if (!wordGlyphsOnly(at)) return false;
+    }
+    return wordGlyphsOnly(n - 8);
+}
+
 // 6-bit component to 8 bits: the nearest of c * 4.063492 - 0.4999999.
 constexpr std::uint8_t expandComponent(std::int64_t c) { return static_cast<std::uint8_t>(4 * c + c / 16); }
 
@@ -72,6 +99,7 @@ DisplaySurface::DisplaySurface(ErrorState& errors, platform::Clock& clock)
 
 void DisplaySurface::resetState() {
     if (tracking_) std::fill(changes_.cells.begin(), changes_.cells.end(), std::uint8_t{1});
+    putOff_.active = false;
     dropUnpaintedLocked();
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     palette_ = kStandardPalette;
@@ -103,6 +131,7 @@ void DisplaySurface::clear() {
 
 void DisplaySurface::clearLocked() {
     if (tracking_) std::fill(changes_.cells.begin(), changes_.cells.end(), std::uint8_t{1});
+    putOff_.active = false;  // the clear covers it
     dropUnpaintedLocked();
     std::fill(pixels_.begin(), pixels_.end(), background_);
     cells_.fill(0);
@@ -172,7 +201,7 @@ void DisplaySurface::writeText(std::string_view text, bool endLine) {
     writeTextByByte(text, endLine);
 }
 
-inline void DisplaySurface::recordGlyphs(std::int32_t row, std::size_t first, std::string_view glyphs, CellRecord colours) {
+inline bool DisplaySurface::recordGlyphs(std::size_t first, std::string_view glyphs, CellRecord colours) const {
     // Set even where the cell already shows the glyph: the write sets every
     // pixel of it, whatever was there.
     if (tracking_) std::fill_n(changes_.cells.begin() + static_cast<std::ptrdiff_t>(first), glyphs.size(), std::uint8_t{1});
@@ -184,17 +213,44 @@ inline void DisplaySurface::recordGlyphs(std::int32_t row, std::size_t first, st
         unpainted_[first + i].store(wanted, std::memory_order_release);
         changed = true;
     }
-    if (changed) ++rowVersions_[static_cast<std::size_t>(row - 1)];
+    return changed;
 }
 
-void DisplaySurface::completeDeferredGlyphs(std::int32_t row, std::int32_t column, std::string_view glyphs,
-                                            std::int32_t foreground) {
-    const CellRecord colours = kKnownCell | (CellRecord{lowNibble(foreground)} << 8) | (CellRecord{background_} << 16);
-    const auto first = static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
-    recordGlyphs(row, first, glyphs, colours);
+void DisplaySurface::writeTextLater(std::string_view text) {
+    if (errors_.isPending()) return;
+    if (!isGlyphRun(text)) {
+        writeText(text, false);
+        return;
+    }
+    const auto first = static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1));
+    // Left unwritten only when this text covers every cell of it.
+    if (putOff_.active && !(putOff_.row == cursorRow_ && first <= putOff_.first &&
+                            first + text.size() >= putOff_.first + putOff_.length)) {
+        writePutOff();
+    }
+    putOff_.active = true;
+    putOff_.row = cursorRow_;
+    putOff_.first = first;
+    putOff_.length = text.size();
+    putOff_.colours = kKnownCell | (CellRecord{foreground_} << 8) | (CellRecord{background_} << 16);
+    std::memcpy(putOff_.glyphs.data(), text.data(), text.size());
+    // Counted as written now: a row version taken from here on already
+    // includes it.
+    ++rowVersions_[static_cast<std::size_t>(cursorRow_ - 1)];
+    moveCursorPastRun(text.size());
+}
+
+void DisplaySurface::settle() { writePutOff(); }
+
+void DisplaySurface::writePutOff() const {
+    if (!putOff_.active) return;
+    putOff_.active = false;
+    recordGlyphs(putOff_.first, std::string_view(putOff_.glyphs.data(), putOff_.length), putOff_.colours);
 }
 
 void DisplaySurface::writeTextByByte(std::string_view text, bool endLine) {
+    // It may wrap, scroll, clear or move the cursor anywhere.
+    writePutOff();
     // A text that would run past column 80 starts on a fresh line, unless
     // it starts at column 1 anyway.
     if (!lineBreakPending_ && cursorColumn_ != 1 &&
@@ -272,51 +328,34 @@ void DisplaySurface::writeTextByByte(std::string_view text, bool endLine) {
     if (endLine && !endedWithWrap) lineBreak();
 }
 
-bool DisplaySurface::drawsGlyphsOnly(std::string_view text) {
-    // Every code writeText acts on lies below 32, so eight bytes at a time
-    // are tested for any byte below 32 (exact: a borrow only ever spreads
-    // upwards from a byte that is below 32 itself); only such a word needs
-    // the table. A text of eight bytes or more ends with a word that
-    // overlaps the one before; a shorter one goes byte by byte.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    const auto glyphsOnly = [&](std::size_t at, std::size_t count) {
-        for (std::size_t k = at; k < at + count; ++k) {
-            if (kControlCodes[static_cast<std::uint8_t>(text[k])]) return false;
-        }
-        return true;
-    };
-    const std::size_t n = text.size();
-    if (n < 8) return glyphsOnly(0, n);
-    const auto wordGlyphsOnly = [&](std::size_t at) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        return ((word - kOnes * 32) & ~word & (kOnes * 0x80)) == 0 || glyphsOnly(at, 8);
-    };
-    for (std::size_t at = 0; at + 8 < n; at += 8) {
-        if (!wordGlyphsOnly(at)) return false;
-    }
-    return wordGlyphsOnly(n - 8);
+bool DisplaySurface::drawsGlyphsOnly(std::string_view text) { return glyphsOnly(text); }
+
+bool DisplaySurface::isGlyphRun(std::string_view text) const {
+    return !text.empty() && !lineBreakPending_ &&
+           static_cast<std::int64_t>(cursorColumn_) - 1 + static_cast<std::int64_t>(text.size()) <= kColumns &&
+           glyphsOnly(text);
 }
 
-// Kept inline in writeText, which a long pass calls for every text it writes.
-inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine) {
-    // Only the usual text: glyphs alone, nothing owed, and room for all of
-    // it on the rest of the row. It then does exactly what writing glyph by
-    // glyph below does, in one sweep over the row's cell records.
-    if (text.empty() || endLine || lineBreakPending_ ||
-        static_cast<std::int64_t>(cursorColumn_) - 1 + static_cast<std::int64_t>(text.size()) > kColumns) {
-        return false;
-    }
-    if (!drawsGlyphsOnly(text)) return false;
-    const CellRecord colours = kKnownCell | (CellRecord{foreground_} << 8) | (CellRecord{background_} << 16);
-    const auto first = static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1));
-    recordGlyphs(cursorRow_, first, text, colours);
-    cursorColumn_ += static_cast<std::int32_t>(text.size());
+void DisplaySurface::moveCursorPastRun(std::size_t length) {
+    cursorColumn_ += static_cast<std::int32_t>(length);
     if (cursorColumn_ > kColumns) {
         // Ended in column 80: the line break is owed until the next text.
         cursorColumn_ = kColumns;
         lineBreakPending_ = true;
     }
+}
+
+// Kept inline in writeText, which a long pass calls for every text it writes.
+inline bool DisplaySurface::writeGlyphRun(std::string_view text, bool endLine) {
+    // Only the usual text: a run of glyphs. It then does exactly what
+    // writing glyph by glyph below does, in one sweep over the row's cell
+    // records.
+    if (endLine || !isGlyphRun(text)) return false;
+    writePutOffOnRow(cursorRow_);
+    const CellRecord colours = kKnownCell | (CellRecord{foreground_} << 8) | (CellRecord{background_} << 16);
+    const auto first = static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1));
+    if (recordGlyphs(first, text, colours)) ++rowVersions_[static_cast<std::size_t>(cursorRow_ - 1)];
+    moveCursorPastRun(text.size());
     return true;
 }
 
@@ -411,12 +450,14 @@ void DisplaySurface::plot(int x, int y, std::uint8_t colour) {
 
 void DisplaySurface::setPixel(int x, int y, int colour) {
     if (errors_.isPending()) return;
+    writePutOffOnPixelRows(y, y);
     std::lock_guard lock(mutex_);
     plot(x, y, lowNibble(colour));
 }
 
 void DisplaySurface::drawLine(int x1, int y1, int x2, int y2, int colour) {
     if (errors_.isPending()) return;
+    writePutOffOnPixelRows(std::min(y1, y2), std::max(y1, y2));
     std::lock_guard lock(mutex_);
     lineLocked(x1, y1, x2, y2, lowNibble(colour));
 }
@@ -459,6 +500,7 @@ void DisplaySurface::lineLocked(int x1, int y1, int x2, int y2, std::uint8_t col
 void DisplaySurface::drawBox(int x1, int y1, int x2, int y2, int colour) {
     if (errors_.isPending()) return;
     const std::uint8_t c = lowNibble(colour);
+    writePutOffOnPixelRows(std::min(y1, y2), std::max(y1, y2));
     std::lock_guard lock(mutex_);
     lineLocked(x1, y1, x2, y1, c);
     lineLocked(x2, y1, x2, y2, c);
@@ -478,6 +520,7 @@ void DisplaySurface::fillLocked(int x1, int y1, int x2, int y2, std::uint8_t col
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), kHeight - 1);
     if (left > right || top > bottom) return;
+    writePutOff();
     paintAllLocked();  // a fill may cover a cell only in part
     for (int y = top; y <= bottom; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(left);
@@ -531,6 +574,7 @@ void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
     if (errors_.isPending()) return;
     if (radius < 1) return;  // no outline to step along
     const std::uint8_t c = lowNibble(colour);
+    writePutOffOnPixelRows(std::int64_t{y} - radius, std::int64_t{y} + radius);
 
     auto plotMirrored = [&](Offset o) {
         plot(x + o.dx, y + o.dy, c);
@@ -583,6 +627,7 @@ void DisplaySurface::snapshot(std::vector<std::uint8_t>& rgb) const {
 
 std::uint8_t DisplaySurface::pixel(int x, int y) const {
     if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return 0;
+    writePutOffOnRow(y / kCellHeight + 1);
     std::lock_guard lock(mutex_);
     paintCellLocked(static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth));
     return pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
@@ -595,6 +640,7 @@ std::array<std::uint8_t, 3> DisplaySurface::paletteEntry(int index) const {
 }
 
 void DisplaySurface::saveState(State& state) const {
+    writePutOff();
     {
         std::lock_guard lock(mutex_);
         paintAllLocked();
@@ -618,6 +664,7 @@ void DisplaySurface::saveTextState(State& state) const {
 }
 
 void DisplaySurface::startTracking() {
+    writePutOff();  // drawn before the tracking began
     changes_.cells.assign(static_cast<std::size_t>(kColumns) * kRows, 0);
     changes_.pixels.assign(kPixelCount, 0);
     changes_.usedSurface = false;
@@ -625,11 +672,13 @@ void DisplaySurface::startTracking() {
 }
 
 void DisplaySurface::resumeTracking(const Changes& changes) {
+    writePutOff();
     changes_ = changes;
     tracking_ = true;
 }
 
 void DisplaySurface::overlay(const State& state, const Changes& changes) {
+    writePutOff();
     {
         std::lock_guard lock(mutex_);
         paintAllLocked();
@@ -657,6 +706,7 @@ void DisplaySurface::overlay(const State& state, const Changes& changes) {
 }
 
 void DisplaySurface::copyIndexPlane(std::vector<std::uint8_t>& indices) const {
+    writePutOff();
     std::lock_guard lock(mutex_);
     paintAllLocked();
     indices = pixels_;

@@ -17,9 +17,24 @@
 // text write takes no lock unless it scrolls or clears. What any reader
 // sees is what painting at once would have shown.
 //
-// Every operation except snapshot() does nothing while an error is pending.
-// Out-of-range indices, rows and columns raise error 5; drawing off the
-// surface is clipped silently. A colour argument stores its low four bits.
+// One text may also be put off whole (writeTextLater), for a text the
+// caller is about to write over: the latest-spot field, which every record
+// of a pass rewrites, costs one write instead of one a record. The cursor
+// moves and the row's version changes at once; the glyphs reach the cells
+// before anything could tell the difference: before a pixel, line or circle
+// touches the row, before any fill, any text on the row or any text that
+// is not a run of glyphs on one row, before pixel() reads the row or
+// copyIndexPlane() the surface, and at settle(), which the step runner runs
+// before every event check (StepRunner::defer). A clear drops it with
+// everything else. Only snapshot(), taken on another thread, may show the
+// row without it, as it may show any drawing half done.
+//
+// Every operation except snapshot() and settle() does nothing while an
+// error is pending. settle() writes a text put off before the error: that
+// write was accepted then, and the report must show it, as it shows every
+// write made before the error. Out-of-range indices, rows and columns raise
+// error 5; drawing off the surface is clipped silently. A colour argument
+// stores its low four bits.
 #pragma once
 
 #include <array>
@@ -30,11 +45,12 @@
 #include <vector>
 
 #include "core/ErrorState.h"
+#include "core/StepRunner.h"
 #include "platform/Platform.h"
 
 namespace kestrel {
 
-class DisplaySurface {
+class DisplaySurface final : public DeferredWork {
 public:
     // Everything the surface shows and everything that decides what a
     // drawing operation does next: pixels, palette and the text state.
@@ -77,12 +93,13 @@ public:
     }
     void setTextView(std::int32_t top, std::int32_t bottom);
     void writeText(std::string_view text, bool endLine);
-    // Finishes a write of glyphs its caller deferred: records them in the
-    // cells from (row, column) in `foreground` on the background, as the
-    // write would have. Runs whether or not an error is pending by now, and
-    // leaves the cursor alone (the caller moved it when it deferred). The
-    // glyphs fit on the row and draw glyphs only.
-    void completeDeferredGlyphs(std::int32_t row, std::int32_t column, std::string_view glyphs, std::int32_t foreground);
+    // As writeText(text, false), for a text the caller is about to write
+    // over. A text of glyphs only that fits on the rest of the row is put
+    // off (see above): a text put off before is written first unless this
+    // one covers it. Any other text is written at once.
+    void writeTextLater(std::string_view text);
+    // Writes the text put off, if there is one.
+    void settle() override;
     // True when writeText draws every byte of the text as its glyph: no
     // bell, tab, line end, home, clear or cursor move among them.
     static bool drawsGlyphsOnly(std::string_view text);
@@ -153,6 +170,17 @@ private:
     using CellRecord = std::uint32_t;
     static constexpr CellRecord kKnownCell = 1u << 24;
 
+    // The text writeTextLater put off: `length` glyphs from cell `first` of
+    // `row` in `colours`.
+    struct PutOffText {
+        bool active = false;
+        std::int32_t row = 0;
+        std::size_t first = 0;
+        std::size_t length = 0;
+        CellRecord colours = 0;
+        std::array<char, kColumns> glyphs{};
+    };
+
     void locateChecked(std::int32_t row, std::int32_t column);
 
     // All below up to paintGlyph run with mutex_ held.
@@ -166,14 +194,31 @@ private:
     void paintCellLocked(std::size_t cell) const;
     void paintAllLocked() const;
     void dropUnpaintedLocked();
-    // Records glyphs in the cells of `row` from index `first` on, in one
-    // sweep that skips cells already showing them (no lock).
-    inline void recordGlyphs(std::int32_t row, std::size_t first, std::string_view glyphs, CellRecord colours);
+    // Records glyphs in the cells from index `first` on, in one sweep that
+    // skips cells already showing them (no lock); true when one changed.
+    // The caller counts the row's change.
+    inline bool recordGlyphs(std::size_t first, std::string_view glyphs, CellRecord colours) const;
     // Records the glyph at the cursor in the current colours (no lock).
     void paintGlyph(std::uint8_t code);
-    // A text of glyphs only that fits on the rest of the row, written in one
-    // sweep; false (nothing done) for any other text.
+    // True for a text of glyphs only, with no line break owed, that fits on
+    // the rest of the cursor's row: a run of glyphs, written in one sweep.
+    bool isGlyphRun(std::string_view text) const;
+    // The cursor moved past a run of `length` glyphs.
+    void moveCursorPastRun(std::size_t length);
+    // A run of glyphs, written in one sweep; false (nothing done) for any
+    // other text.
     bool writeGlyphRun(std::string_view text, bool endLine);
+    // Writes the text put off (no lock needed). Const: it counts as written
+    // already, so readers on the control thread may do it.
+    void writePutOff() const;
+    void writePutOffOnRow(std::int32_t row) const {
+        if (putOff_.active && putOff_.row == row) writePutOff();
+    }
+    // The same, when drawing reaches the pixel rows top..bottom.
+    void writePutOffOnPixelRows(std::int64_t top, std::int64_t bottom) const {
+        const std::int64_t rowTop = std::int64_t{putOff_.row - 1} * kCellHeight;
+        if (putOff_.active && top < rowTop + kCellHeight && bottom >= rowTop) writePutOff();
+    }
     // Every other text, byte by byte.
     void writeTextByByte(std::string_view text, bool endLine);
     // Draws one glyph at the cursor and advances; true when it wrapped with
@@ -189,8 +234,10 @@ private:
     // Painting a late cell changes no visible state, so const readers do it.
     mutable std::vector<std::uint8_t> pixels_;       // guarded by mutex_
     std::array<std::array<std::uint8_t, 3>, 16> palette_{};  // guarded by mutex_
-    // Control thread only.
-    std::array<CellRecord, kColumns * kRows> cells_{};
+    // Control thread only. Mutable, as the text put off is written by the
+    // control thread's readers too.
+    mutable std::array<CellRecord, kColumns * kRows> cells_{};
+    mutable PutOffText putOff_;
     std::array<std::uint32_t, kRows> rowVersions_{};
     // Offsets from a circle's centre: the outline is walked over its first
     // quarter, each offset mirrored into the other three. The outlines of
@@ -220,8 +267,8 @@ private:
     // Control thread only. While tracking_, every drawing operation marks
     // what it sets in changes_.
     bool tracking_ = false;
-    Changes changes_;
-    void markCell(std::size_t cell) {
+    mutable Changes changes_;  // marked by writePutOff too
+    void markCell(std::size_t cell) const {
         if (tracking_) changes_.cells[cell] = 1;
     }
 };

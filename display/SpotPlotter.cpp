@@ -16,7 +16,6 @@ constexpr int kPanelFieldColumn = 50;
 constexpr int kPanelFieldWidth = 22;  // columns 50..71; the text itself starts at 52
 constexpr int kPanelTextColumn = 52;
 constexpr std::string_view kPanelLabel = "Latest spot:";
-constexpr int kPanelTop = (kPanelRow - 1) * DisplaySurface::kCellHeight;  // its first pixel row
 
 constexpr std::array<int, 4> kOthersRows{26, 27, 28, 29};
 constexpr int kOthersColumn = 19;
@@ -48,7 +47,8 @@ std::int32_t nearestFifth(std::int32_t n) { return n >= 0 ? (n + 2) / 5 : -((-n 
 constexpr std::size_t kFieldLead = kPanelTextColumn - kPanelFieldColumn;
 
 // Characters of the field's text from column 50, the two blanks before it
-// included, worked out without writing it (nor a branch per SNR digit).
+// included, worked out before it is written (only a field that fits on the
+// row is), without a branch per SNR digit.
 std::size_t fieldTextLength(std::string_view call, std::string_view time, std::int16_t snr) {
     const int magnitude = snr < 0 ? -int{snr} : int{snr};
     const std::size_t snrLength = 2 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) + (magnitude >= 10000);
@@ -56,15 +56,26 @@ std::size_t fieldTextLength(std::string_view call, std::string_view time, std::i
 }
 
 // Writes the field to `out` (room for 80); returns its length, 22 at least.
-std::size_t composeField(std::string_view call, std::string_view time, std::int16_t snr, char* out) {
+// Every code the surface acts on lies below 32: when no byte of the call
+// and the time does (the lowest is kept in `lowest`), the field draws
+// glyphs only.
+std::size_t composeField(std::string_view call, std::string_view time, std::int16_t snr, char* out,
+                         std::uint8_t& lowest) {
     char* const start = out;
     const auto copy = [&](std::string_view part) {
         for (const char c : part) *out++ = c;
     };
+    const auto copyTesting = [&](std::string_view part) {
+        for (const char c : part) {
+            lowest = std::min(lowest, static_cast<std::uint8_t>(c));
+            *out++ = c;
+        }
+    };
+    lowest = 0xFF;
     copy("  ");
-    copy(call);
+    copyTesting(call);
     *out++ = ' ';
-    copy(time);
+    copyTesting(time);
     *out++ = ' ';
     out += writeIntegerText(snr, out);
     copy(" dB");
@@ -101,64 +112,12 @@ SpotPlotter::SpotPlotter(DisplaySurface& surface, ErrorState& errors, OthersList
       rowBlanks_(blankText(kOthersWidth)),
       panelBlanks_(blankText(kPanelFieldWidth)) {}
 
-void SpotPlotter::endPass() { panel_.settle(); }
-
-std::size_t SpotPlotter::PendingField::prepare(const SpotRecord& record) {
-    const std::size_t length = fieldTextLength(record.call, record.time, record.snr);
-    if (kPanelFieldColumn - 1 + length > DisplaySurface::kColumns) return 0;
-    // Copied into the spare parts, while the kept field may still be
-    // written from its own. Every code the surface acts on lies below 32:
-    // the lowest byte of the call and the time tells whether the exact
-    // test is due.
-    FieldParts& spare = parts_[current_ ^ 1];
-    std::uint8_t lowest = 0xFF;
-    const auto copy = [&](std::string_view from, std::array<char, DisplaySurface::kColumns>& to) {
-        for (std::size_t i = 0; i < from.size(); ++i) {
-            lowest = std::min(lowest, static_cast<std::uint8_t>(from[i]));
-            to[i] = from[i];
-        }
-    };
-    copy(record.call, spare.call);
-    spare.callLength = record.call.size();
-    copy(record.time, spare.time);
-    spare.timeLength = record.time.size();
-    spare.snr = record.snr;
-    if (lowest < 32 && !(DisplaySurface::drawsGlyphsOnly(record.call) && DisplaySurface::drawsGlyphsOnly(record.time))) {
-        return 0;
-    }
-    return length;
-}
-
-void SpotPlotter::PendingField::keep(std::size_t textLength, std::int32_t foreground) {
-    const std::size_t length = std::max<std::size_t>(textLength, kPanelFieldWidth);
-    // A shorter field leaves the end of the longer one before it on the row,
-    // and colours cannot be mixed in one write: the one before goes first.
-    if (active_ && (length < length_ || foreground != foreground_)) settle();
-    current_ ^= 1;
-    length_ = length;
-    foreground_ = foreground;
-    active_ = true;
-}
-
-void SpotPlotter::PendingField::settle() {
-    if (!active_) return;
-    active_ = false;
-    const FieldParts& kept = parts_[current_];
-    std::array<char, DisplaySurface::kColumns> line{};
-    const std::size_t length = composeField(std::string_view(kept.call.data(), kept.callLength),
-                                            std::string_view(kept.time.data(), kept.timeLength), kept.snr, line.data());
-    surface_.completeDeferredGlyphs(kPanelRow, kPanelFieldColumn, std::string_view(line.data(), length), foreground_);
-}
-
 void SpotPlotter::beginPass() {
     others_.clear();
     shown_.valid = false;
 }
 
-void SpotPlotter::saveState(OthersList& list) {
-    panel_.settle();
-    list = others_;
-}
+void SpotPlotter::saveState(OthersList& list) const { list = others_; }
 
 void SpotPlotter::restoreState(const OthersList& list) {
     others_ = list;
@@ -166,7 +125,6 @@ void SpotPlotter::restoreState(const OthersList& list) {
 }
 
 void SpotPlotter::forgetWhatIsShown() {
-    panel_.settle();
     shown_ = ShownList{};
     label_ = ShownLabel{};
 }
@@ -209,9 +167,6 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
     steps.step(260, [&] { isWatched = watched == 1; });
     const int screenX = kChartOriginX + x;
     const int screenY = kChartBaseY - y;
-    // A dot reaches three pixels from its centre; the field must be on the
-    // row before anything draws over it.
-    if (screenY + 3 >= kPanelTop && screenY - 3 < kPanelTop + DisplaySurface::kCellHeight) panel_.settle();
 
     if (isWatched) {
         steps.step(261, [&] { surface_.setPixel(screenX, screenY, colour); });
@@ -261,43 +216,36 @@ void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
     // Statement 244 writes the field's blanks only for 245 to write over
     // them. When no event check is due at the end of 244, nothing can look
     // at the row before 245 ends, so the blanks and the text over them make
-    // one text. That text is not written yet either: the next record's
-    // panel will cover it, and until then nothing looks at the field unless
-    // an event check runs (the runner settles it first) or a spot or the
-    // others list may draw over it (settled first below), or the pass ends
-    // (endPass). Only the cursor moves now, to where the write leaves it.
-    // The presentation's snapshots may show a field some records behind
-    // while the pass runs, as they may catch any write half done.
-    // A flag set after the test at 244 is checked at the end of 245, as it
-    // would be had it been set just after 244's check.
+    // one text, when it fits on the row and draws glyphs alone. The next
+    // record's field covers it, so it is written through writeTextLater:
+    // the surface may put it off until something could see it. A flag set
+    // after the test at 244 is checked at the end of 245, as it would be had
+    // it been set just after 244's check.
     surface_.locate(kPanelRow, kPanelFieldColumn);
-    const std::size_t textLength = rewriteAlways_ || steps.checkDue() ? 0 : panel_.prepare(record);
-    if (textLength != 0) {
-        // The field lies right of the label: the label stays shown if
-        // nothing drew on the row since it was written.
-        const bool labelKept = labelWritten && surface_.rowVersion(kPanelRow) == labelVersion;
-        steps.step(245, [&] {
-            const auto columnAfterText = static_cast<std::int32_t>(kPanelFieldColumn + textLength);
-            if (columnAfterText > DisplaySurface::kColumns) {
-                // Ends in column 80, which leaves a line break owed: written
-                // now, as the cursor alone cannot show that.
-                panel_.settle();
-                std::array<char, DisplaySurface::kColumns> line{};
-                surface_.writeText(std::string_view(line.data(), composeField(record.call, record.time, record.snr,
-                                                                             line.data())),
-                                   false);
-                return;
-            }
-            panel_.keep(textLength, surface_.foreground());
-            steps.defer(panel_);
-            surface_.locate(kPanelRow, columnAfterText);
-        });
-        label_ = {labelKept, surface_.rowVersion(kPanelRow), labelForeground};
-        return;
+    const std::size_t textLength = fieldTextLength(record.call, record.time, record.snr);
+    if (!rewriteAlways_ && !steps.checkDue() && kPanelFieldColumn - 1 + textLength <= DisplaySurface::kColumns) {
+        std::array<char, DisplaySurface::kColumns> line;
+        std::uint8_t lowest = 0;
+        const std::string_view field(line.data(),
+                                     composeField(record.call, record.time, record.snr, line.data(), lowest));
+        if (lowest >= 32 || DisplaySurface::drawsGlyphsOnly(field)) {
+            // The field lies right of the label: the label stays shown if
+            // nothing drew on the row since it was written.
+            const bool labelKept = labelWritten && surface_.rowVersion(kPanelRow) == labelVersion;
+            steps.step(245, [&] {
+                surface_.writeTextLater(field);
+                // Blanks after the text are 244's: 245 leaves the cursor
+                // after the text (which then ends before column 72).
+                if (textLength < field.size()) {
+                    surface_.locate(kPanelRow, kPanelFieldColumn + static_cast<std::int32_t>(textLength));
+                }
+            });
+            label_ = {labelKept, surface_.rowVersion(kPanelRow), labelForeground};
+            return;
+        }
     }
 
     // Any text may wrap or move the cursor onto the label or the field.
-    panel_.settle();
     label_.shown = false;
     steps.step(244, [&] { surface_.writeText(panelBlanks_, false); });
     // Six separate writes: each one is fitted to the rest of the row on its own.
@@ -336,8 +284,6 @@ void SpotPlotter::showOthersList(StepRunner& steps) {
         }
         return;
     }
-    // A list holding a clear or line end acts on the whole screen.
-    panel_.settle();
     for (int i = 0; i < 4; ++i) {
         const int row = kOthersRows[i];
         steps.step(270 + 2 * i, [&] {

@@ -1,8 +1,7 @@
 // SpotPlotter: turns each record of the spot log into what the user sees.
 //
 // Once per refresh pass beginPass empties the others list; then plotSpot
-// runs for every record straight after it is read, in file order, and
-// endPass follows the last one. For each
+// runs for every record straight after it is read, in file order. For each
 // record it rewrites the latest-spot panel on text row 22, classifies the
 // call against the six watched calls (the last match wins), maps time and
 // SNR to a pixel of the chart, and draws a dot in the watch colour or, for
@@ -24,14 +23,13 @@
 //   271/273/275/277 list part on rows 26..29
 //
 // A long pass rewrites the panel for every record, though only the last
-// one stays. While no event check is due, a record's field text is kept
-// instead of written and the next record's replaces it; it reaches the
-// surface before anything could see the difference: at an event check (the
-// runner settles it), before a spot draws near row 22 or the others list is
-// rewritten, and at endPass. The label is not rewritten while row 22 shows
-// it unchanged. The pictures at every event check and after the pass are
-// those of writing everything at once; only the presentation's snapshots
-// taken during a pass may show the field some records behind.
+// one stays. While no event check is due, the field's blanks and its text
+// make one text, which the surface may put off until something could see
+// it (DisplaySurface::writeTextLater), and the label is not rewritten while
+// row 22 shows it unchanged. The pictures at every event check and after
+// the pass are those of writing everything statement by statement; only
+// the presentation's snapshots taken during a pass may show the field some
+// records behind.
 #pragma once
 
 #include <array>
@@ -65,19 +63,14 @@ public:
 
     // Empties the others list; draws nothing. Statement 238 is the caller's.
     void beginPass();
-    // Writes what the last record left undone (the latest-spot field, see
-    // plotSpot). Call after the last plotSpot of a pass and before anything
-    // else draws or looks at the surface.
-    void endPass();
 
     // Statements 243..277 for one record.
     void plotSpot(StepRunner& steps, const SpotRecord& record, const SetupData& setup);
 
     // For a refresh pass that resumes where an earlier one stood. The others
     // list is the plotter's one state that decides what it draws; the rest
-    // only spares writes the surface already shows. saveState writes what
-    // is put off first, so that the surface saved with it is whole.
-    void saveState(OthersList& list);
+    // only spares writes the surface already shows.
+    void saveState(OthersList& list) const;
     void restoreState(const OthersList& list);
     // Forgets what the surface is known to show, so that the next record
     // writes the panel's label and the list whole.
@@ -106,39 +99,6 @@ private:
         std::int32_t foreground = 0;
     };
 
-    // The latest-spot field from column 50 as the last record left it, while
-    // it is not written yet: the parts of its text, put together only when
-    // it is settled.
-    class PendingField final : public DeferredWork {
-    public:
-        explicit PendingField(DisplaySurface& surface) : surface_(surface) {}
-        // Takes a copy of the parts of `record`'s field; returns the length
-        // of its text from column 50 when it fits on the row and draws
-        // glyphs only, 0 otherwise. Changes nothing the surface shows.
-        std::size_t prepare(const SpotRecord& record);
-        // Keeps the field last prepared (textLength from prepare, not 0) in
-        // the foreground of the moment, in place of the one kept before.
-        void keep(std::size_t textLength, std::int32_t foreground);
-        void settle() override;
-
-    private:
-        struct FieldParts {
-            std::array<char, DisplaySurface::kColumns> call{};
-            std::size_t callLength = 0;
-            std::array<char, DisplaySurface::kColumns> time{};
-            std::size_t timeLength = 0;
-            std::int16_t snr = 0;
-        };
-
-        DisplaySurface& surface_;
-        bool active_ = false;
-        // parts_[current_] is the field kept; prepare fills the other.
-        std::array<FieldParts, 2> parts_{};
-        std::size_t current_ = 0;
-        std::size_t length_ = 0;  // of the whole field kept, 22 at least
-        std::int32_t foreground_ = 0;
-    };
-
     void showPanel(StepRunner& steps, const SpotRecord& record);
     void showOthersList(StepRunner& steps);
     bool rowsShowList() const;
@@ -149,7 +109,6 @@ private:
     const bool rewriteAlways_;
     ShownList shown_;
     ShownLabel label_;
-    PendingField panel_{surface_};
     const std::string rowBlanks_;
     const std::string panelBlanks_;
 };

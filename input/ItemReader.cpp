@@ -21,7 +21,6 @@ constexpr std::uint8_t kComma = 44;
 
 constexpr int kErrorOverflow = 6;
 constexpr int kErrorBadFileNumber = 52;
-constexpr int kErrorBadFileMode = 54;
 constexpr int kErrorAlreadyOpen = 55;
 constexpr int kErrorPastEnd = 62;
 
@@ -137,11 +136,13 @@ bool numberValue(const NumberScan& scan, std::int16_t& value) {
     return true;
 }
 
-// The first comma, CR, LF or end mark in [p, end), or end. Letters and
-// digits lie above the comma, the highest of these bytes, so eight buffered
-// bytes at a time are tested for any byte below 45 (exact for the lowest
-// such byte: a borrow only spreads upwards from a byte that is below 45
-// itself). A blank or quote inside the item is passed over.
+// The first comma, CR, LF or end mark in [p, end), or end: where the bytes
+// of an unquoted item stop, for the buffered attempt and for the runs the
+// byte-by-byte path takes at once alike. Letters and digits lie above the
+// comma, the highest of these bytes, so eight buffered bytes at a time are
+// tested for any byte below 45 (exact for the lowest such byte: a borrow
+// only spreads upwards from a byte that is below 45 itself). A blank or
+// quote inside the item is passed over.
 const std::uint8_t* firstItemStop(const std::uint8_t* p, const std::uint8_t* end) {
     const auto stops = [](std::uint8_t b) { return b == kComma || b == kCr || b == kLf || b == kEndMark; };
     if constexpr (std::endian::native == std::endian::little) {
@@ -200,7 +201,7 @@ void ItemReader::open(const std::string& path, std::int32_t channel) {
     ch.bufferStart = 0;
     ch.bufferLength = got;
     if (observer_ != nullptr && got > 0) observer_->bytesRead(0, ch.buffer.data(), got);
-    if (got > 0 && ch.buffer[0] == kEndMark) ch.endPassed = true;
+    if (got > 0 && ch.buffer[0] == kEndMark) ch.endMet = true;
 }
 
 void ItemReader::close(std::int32_t channel) {
@@ -231,7 +232,7 @@ void ItemReader::seek(std::int32_t channel, std::uint64_t offset) {
     ch.position = offset;
     ch.bufferStart = offset;
     ch.bufferLength = 0;
-    ch.endPassed = false;
+    ch.endMet = false;
 }
 
 ItemReader::Channel* ItemReader::findChannelInMap(std::int32_t channel) {
@@ -251,30 +252,14 @@ bool ItemReader::atEndChecked(std::int32_t channel) {
         return true;
     }
     Channel& ch = *found;
-    if (ch.endPassed) return true;
+    if (ch.endMet) return true;
     // Unread buffered bytes lie below the file's size, so the operating
     // system need not be asked.
-    if (ch.position >= ch.bufferStart && ch.position - ch.bufferStart < ch.bufferLength) return false;
+    if (hasUnreadBytes(ch)) return false;
     return ch.position >= ch.file->currentSize();
 }
 
-inline ItemReader::Channel* ItemReader::channelForRead(std::int32_t channel) {
-    Channel* const found = findChannel(channel);
-    if (found == nullptr) {
-        errors_.raiseError(kErrorBadFileNumber);
-        return nullptr;
-    }
-    Channel& ch = *found;
-    if (ch.mode != Mode::Input) {
-        errors_.raiseError(kErrorBadFileMode);
-        return nullptr;
-    }
-    if (!ch.readable) {
-        errors_.raiseError(75);
-        return nullptr;
-    }
-    return &ch;
-}
+void ItemReader::raiseNotOpen() { errors_.raiseError(kErrorBadFileNumber); }
 
 void ItemReader::raiseReadFailure(platform::ReadFailure why) {
     errors_.raiseError(why == platform::ReadFailure::AccessDenied ? 70 : 75);
@@ -290,7 +275,7 @@ ItemReader::Fetch ItemReader::refill(Channel& ch) {
         return Fetch::Failure;
     }
     if (got == 0) {
-        ch.endPassed = true;
+        ch.endMet = true;
         return Fetch::End;
     }
     ch.bufferLength = got;
@@ -305,21 +290,21 @@ ItemReader::Fetch ItemReader::fetch(Channel& ch, std::uint8_t& byte) {
     // appended meanwhile, which shifts every later record of the pass. The
     // end test is true in this state anyway, so no loop misses anything; the
     // next pass reads those bytes.
-    if (ch.endPassed) return Fetch::End;
-    if (ch.position < ch.bufferStart || ch.position - ch.bufferStart >= ch.bufferLength) {
+    if (ch.endMet) return Fetch::End;
+    if (!hasUnreadBytes(ch)) {
         // Out of buffered bytes: always ask the file again, since another
         // program may have appended since the last block was read.
         const Fetch f = refill(ch);
         if (f != Fetch::Byte) return f;
     }
-    byte = ch.buffer[static_cast<std::size_t>(ch.position - ch.bufferStart)];
+    byte = *nextByte(ch);
     if (byte == kEndMark) {
         // Never consumed: every later fetch meets it again.
-        ch.endPassed = true;
+        ch.endMet = true;
         return Fetch::End;
     }
     ++ch.position;
-    ch.endPassed = false;
+    ch.endMet = false;
     return Fetch::Byte;
 }
 
@@ -329,7 +314,7 @@ bool ItemReader::finishLineEnd(Channel& ch, std::uint8_t first) {
     if (f == Fetch::Failure) return false;
     if (f == Fetch::End) return true;
     if ((first == kCr && b == kLf) || (first == kLf && b == kCr)) {
-        // Look one byte ahead so the end-passed flag tells whether anything
+        // Look one byte ahead so the end-met flag tells whether anything
         // follows this line end.
         f = fetch(ch, b);
         if (f == Fetch::Failure) return false;
@@ -338,14 +323,6 @@ bool ItemReader::finishLineEnd(Channel& ch, std::uint8_t first) {
     }
     putBack(ch);  // begins the next item
     return true;
-}
-
-void ItemReader::readTextChecked(std::int32_t channel, std::string& target) {
-    if (errors_.isPending()) return;
-    Channel* chp = channelForRead(channel);
-    if (chp == nullptr) return;
-    if (readTextBuffered(*chp, target)) return;
-    readTextByByte(*chp, target);
 }
 
 void ItemReader::readTextByByte(Channel& ch, std::string& target) {
@@ -410,28 +387,18 @@ std::uint64_t ItemReader::positionAfterSeparator(const Channel& ch, const std::u
 }
 
 bool ItemReader::readTextBuffered(Channel& ch, std::string& target) {
-    if (ch.endPassed || ch.position < ch.bufferStart || ch.position - ch.bufferStart >= ch.bufferLength) return false;
-    const std::uint8_t* const end = ch.buffer.data() + ch.bufferLength;
-    const std::uint8_t* first = ch.buffer.data() + (ch.position - ch.bufferStart);
+    if (ch.endMet || !hasUnreadBytes(ch)) return false;
+    const std::uint8_t* const end = bufferEnd(ch);
+    const std::uint8_t* first = nextByte(ch);
     while (first != end && (*first == kSpace || *first == kTab)) ++first;
     if (first == end || *first == kQuote) return false;
-    const std::uint8_t* stop = firstItemStop(first, end);
+    const std::uint8_t* const stop = firstItemStop(first, end);
     if (stop == end || *stop == kEndMark) return false;
     const std::uint64_t next = positionAfterSeparator(ch, stop);
     if (next == 0) return false;
     const std::uint8_t* last = stop;
     while (last != first && (last[-1] == kSpace || last[-1] == kTab)) --last;
-    // An item as long as the text it replaces (the calls, locators and
-    // times of a log mostly are) is copied over it byte by byte, which
-    // costs less for a few bytes than the library's copy. Otherwise clear
-    // and append: no overlap to allow for, unlike assign.
-    const auto length = static_cast<std::size_t>(last - first);
-    if (length == target.size() && length <= 16) {
-        for (std::size_t i = 0; i < length; ++i) target[i] = static_cast<char>(first[i]);
-    } else {
-        target.clear();
-        target.append(reinterpret_cast<const char*>(first), length);
-    }
+    target.assign(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first));
     ch.position = next;
     return true;
 }
@@ -439,9 +406,9 @@ bool ItemReader::readTextBuffered(Channel& ch, std::string& target) {
 bool ItemReader::readInteger16Buffered(Channel& ch, std::int16_t& target) {
     // Only an optional minus and one to four digits: no overflow is
     // possible, and leading zeros change nothing.
-    if (ch.endPassed || ch.position < ch.bufferStart || ch.position - ch.bufferStart >= ch.bufferLength) return false;
-    const std::uint8_t* const end = ch.buffer.data() + ch.bufferLength;
-    const std::uint8_t* p = ch.buffer.data() + (ch.position - ch.bufferStart);
+    if (ch.endMet || !hasUnreadBytes(ch)) return false;
+    const std::uint8_t* const end = bufferEnd(ch);
+    const std::uint8_t* p = nextByte(ch);
     while (p != end && *p == kSpace) ++p;  // a tab is not skipped
     if (p == end) return false;
     const bool negative = *p == '-';
@@ -461,11 +428,9 @@ bool ItemReader::readInteger16Buffered(Channel& ch, std::int16_t& target) {
 void ItemReader::takeBufferedRun(Channel& ch, std::string& text) {
     // What fetching byte by byte would do for each of these bytes: none of
     // them ends the item, and none is the end mark.
-    if (ch.position < ch.bufferStart || ch.position - ch.bufferStart >= ch.bufferLength) return;
-    const std::uint8_t* first = ch.buffer.data() + (ch.position - ch.bufferStart);
-    const std::uint8_t* end = ch.buffer.data() + ch.bufferLength;
-    const std::uint8_t* stop = first;
-    while (stop != end && *stop != kComma && *stop != kCr && *stop != kLf && *stop != kEndMark) ++stop;
+    if (!hasUnreadBytes(ch)) return;
+    const std::uint8_t* const first = nextByte(ch);
+    const std::uint8_t* const stop = firstItemStop(first, bufferEnd(ch));
     text.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(stop - first));
     ch.position += static_cast<std::uint64_t>(stop - first);
 }
@@ -487,17 +452,6 @@ bool ItemReader::consumeRestOfNumber(Channel& ch, Fetch f, std::uint8_t b) {
         }
         f = fetch(ch, b);  // any other byte is dropped with the item
     }
-}
-
-void ItemReader::readInteger16Checked(std::int32_t channel, std::int16_t& target) {
-    if (errors_.isPending()) return;
-    Channel* chp = channelForRead(channel);
-    if (chp == nullptr) {
-        target = 0;
-        return;
-    }
-    if (readInteger16Buffered(*chp, target)) return;
-    readInteger16ByByte(*chp, target);
 }
 
 void ItemReader::readInteger16ByByte(Channel& ch, std::int16_t& target) {

@@ -63,24 +63,25 @@ public:
     // pipe or socket rather than a file (the channel is not opened); 70/75
     // when the first byte cannot be read (the channel then stays open).
     void open(const std::string& path, std::int32_t channel);
-    // 52 channel not open, 54 not in input mode, 75 not readable,
-    // 62 the item would begin at the end, 70/75 read failure.
+    // 52 channel not open, 62 the item would begin at the end, 70/75 read
+    // failure.
     void readText(std::int32_t channel, std::string& target) {
-        // The usual item of the channel read last, taken here so the pass
-        // pays no call for the checks; anything else goes the whole way.
-        Channel* const ch = lastChannelToRead(channel);
-        if (ch != nullptr && readTextBuffered(*ch, target)) {
-            return;
-        }
-        readTextChecked(channel, target);
+        // Inline, so that the usual item of the channel read last costs the
+        // pass no call but the buffered attempt's.
+        if (errors_.isPending()) return;
+        Channel* const ch = channelForRead(channel);
+        if (ch == nullptr) return;
+        if (!readTextBuffered(*ch, target)) readTextByByte(*ch, target);
     }
     // As readText, plus 6 (Overflow) for values or digit counts out of range.
     void readInteger16(std::int32_t channel, std::int16_t& target) {
-        Channel* const ch = lastChannelToRead(channel);
-        if (ch != nullptr && readInteger16Buffered(*ch, target)) {
+        if (errors_.isPending()) return;
+        Channel* const ch = channelForRead(channel);
+        if (ch == nullptr) {
+            target = 0;
             return;
         }
-        readInteger16Checked(channel, target);
+        if (!readInteger16Buffered(*ch, target)) readInteger16ByByte(*ch, target);
     }
     // True when the position is at or past the file's current size, or a
     // read has met the end. 52 (and true) for a channel that is not open.
@@ -88,10 +89,7 @@ public:
         // Unread buffered bytes lie below the file's size: the usual answer
         // needs neither a call nor the operating system.
         const Channel* const ch = lastChannel(channel);
-        if (ch != nullptr && !ch->endPassed && ch->position >= ch->bufferStart &&
-            ch->position - ch->bufferStart < ch->bufferLength) {
-            return false;
-        }
+        if (ch != nullptr && !ch->endMet && hasUnreadBytes(*ch)) return false;
         return atEndChecked(channel);
     }
     // Closes the channel if it is open; nothing otherwise.
@@ -114,14 +112,10 @@ public:
     void observeReads(ReadObserver* observer) { observer_ = observer; }
 
 private:
-    enum class Mode { Input };
-
     struct Channel {
         std::unique_ptr<platform::File> file;
-        Mode mode = Mode::Input;
-        bool readable = true;
         std::uint64_t position = 0;  // offset of the next byte to read
-        bool endPassed = false;
+        bool endMet = false;  // a read has met the end: it stays there until closed
         // Bytes of the file from offset bufferStart, as last read.
         std::vector<std::uint8_t> buffer;
         std::uint64_t bufferStart = 0;
@@ -131,6 +125,18 @@ private:
     // What fetching a byte gives.
     enum class Fetch { Byte, End, Failure };
 
+    // True when the byte at the position is buffered (and so lies below the
+    // file's size): the one test of the buffer's window.
+    static bool hasUnreadBytes(const Channel& ch) {
+        return ch.position >= ch.bufferStart && ch.position - ch.bufferStart < ch.bufferLength;
+    }
+    // The buffered byte at the position (hasUnreadBytes), and the end of the
+    // buffered bytes.
+    static const std::uint8_t* nextByte(const Channel& ch) {
+        return ch.buffer.data() + (ch.position - ch.bufferStart);
+    }
+    static const std::uint8_t* bufferEnd(const Channel& ch) { return ch.buffer.data() + ch.bufferLength; }
+
     // The open channel, or nullptr. The last one found is kept: a pass asks
     // for the same channel five times a record.
     Channel* findChannel(std::int32_t channel) {
@@ -139,34 +145,35 @@ private:
     }
     // The channel found last when it is `channel`; nullptr otherwise.
     Channel* lastChannel(std::int32_t channel) const { return lastFound_ == channel ? lastFoundChannel_ : nullptr; }
-    // The same, when an item can be read from it now: no error pending, and
-    // the checks of channelForRead passed.
-    Channel* lastChannelToRead(std::int32_t channel) const {
-        Channel* const ch = lastChannel(channel);
-        return ch != nullptr && !errors_.isPending() && ch->mode == Mode::Input && ch->readable ? ch : nullptr;
-    }
     Channel* findChannelInMap(std::int32_t channel);
-    Channel* channelForRead(std::int32_t channel);
+    // The open channel, or nullptr after raising 52.
+    Channel* channelForRead(std::int32_t channel) {
+        Channel* const ch = findChannel(channel);
+        if (ch == nullptr) raiseNotOpen();
+        return ch;
+    }
+    void raiseNotOpen();
+    bool atEndChecked(std::int32_t channel);
+
     Fetch fetch(Channel& ch, std::uint8_t& byte);
     Fetch refill(Channel& ch);
+    // The usual item read straight from the buffered bytes: all of it, its
+    // separator and the look-ahead of a line end are buffered, with no end
+    // mark among them. Then the result and the position are exactly what
+    // fetching byte by byte gives, and no error can arise. Otherwise nothing
+    // is changed, false is returned, and the caller takes the byte-by-byte
+    // path from the same position.
+    bool readTextBuffered(Channel& ch, std::string& target);
+    bool readInteger16Buffered(Channel& ch, std::int16_t& target);
+    // Every item, fetched byte by byte: the plain path, which the buffered
+    // attempts stand in for where they can. Kept out of line so that the
+    // usual item pays for none of its registers.
+    [[gnu::noinline]] void readTextByByte(Channel& ch, std::string& target);
+    [[gnu::noinline]] void readInteger16ByByte(Channel& ch, std::int16_t& target);
     // Appends the buffered bytes from the position up to the first comma,
     // CR, LF or end mark, and moves the position past them: the inside of an
     // unquoted text item without a fetch per byte.
     void takeBufferedRun(Channel& ch, std::string& text);
-    // The usual item read straight from the buffer: all of it, its separator
-    // and the look-ahead of a line end lie in the buffered bytes, with no end
-    // mark among them. Then the result and the position are exactly what
-    // fetching byte by byte gives, and no error can arise. Otherwise nothing
-    // is changed and the caller takes the byte-by-byte path.
-    bool atEndChecked(std::int32_t channel);
-    void readTextChecked(std::int32_t channel, std::string& target);
-    void readInteger16Checked(std::int32_t channel, std::int16_t& target);
-    bool readTextBuffered(Channel& ch, std::string& target);
-    bool readInteger16Buffered(Channel& ch, std::int16_t& target);
-    // Every other item, fetched byte by byte; kept out of line so that the
-    // usual item pays for none of its registers.
-    [[gnu::noinline]] void readTextByByte(Channel& ch, std::string& target);
-    [[gnu::noinline]] void readInteger16ByByte(Channel& ch, std::int16_t& target);
     // The position after a comma or line end at `stop` (buffered), or 0 when
     // a byte it depends on lies beyond the buffer or is the end mark.
     std::uint64_t positionAfterSeparator(const Channel& ch, const std::uint8_t* stop) const;

@@ -25,11 +25,13 @@
 #include "app/WindowInput.h"
 #include "display/DisplaySurface.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "tests/support/RecordingChecker.h"
 
 namespace kestrel {
 namespace {
 
 using platform::Answer;
+using testing::RecordingChecker;
 using platform::Buttons;
 
 // ---------------------------------------------------------------- key queue
@@ -294,7 +296,7 @@ TEST(CheckEvents, StopRequestParksEvenWhileSuspendedOrWithAnErrorPending) {
 // ---------------------------------------------------------------- delay
 
 // A clock that moves only when slept on, or as the test script says, and
-// records the sleeps; and a checker that records its calls.
+// records the sleeps.
 class ScriptedClock final : public platform::Clock {
 public:
     std::int64_t nowMs() override {
@@ -313,12 +315,6 @@ public:
     int reads = 0;
     std::deque<std::pair<int, std::int64_t>> jumps;  // before read n, move by d
     std::vector<std::uint32_t> sleeps;
-};
-
-class RecordingChecker final : public EventChecker {
-public:
-    void checkEvents(std::uint32_t statement) override { statements.push_back(statement); }
-    std::vector<std::uint32_t> statements;
 };
 
 std::vector<std::uint32_t> slices(int nine, std::uint32_t last) {
@@ -350,7 +346,7 @@ TEST(Delay, SleepsInSlicesWithEventChecks) {
         SCOPED_TRACE(c.why);
         ErrorState errors;
         ScriptedClock clock;
-        RecordingChecker checker;
+        RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
         delay(c.seconds, errors, clock, checker);
         EXPECT_EQ(clock.sleeps, slices(c.slicesOf9, c.last));
         EXPECT_EQ(checker.statements, std::vector<std::uint32_t>(static_cast<std::size_t>(c.slicesOf9), 0u));
@@ -361,7 +357,7 @@ TEST(Delay, SleepsInSlicesWithEventChecks) {
 TEST(Delay, TimeAlreadyWaitedCountsWhenTheClockGoesBack) {
     ErrorState errors;
     ScriptedClock clock;
-    RecordingChecker checker;
+    RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
     // Read after three slices, the clock has been set back by an hour. The
     // 18 ms seen up to the reading before still count; the 9 ms since that
     // reading are lost, as nothing tells when in them the clock went back.
@@ -373,7 +369,7 @@ TEST(Delay, TimeAlreadyWaitedCountsWhenTheClockGoesBack) {
 TEST(Delay, ClockRunningAheadEndsTheWaitEarly) {
     ErrorState errors;
     ScriptedClock clock;
-    RecordingChecker checker;
+    RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
     // The longest wait allowed, on a clock that leaps ahead by that much.
     clock.jumps.push_back({1, 2'147'483'648});
     delay(kLongestDelaySeconds, errors, clock, checker);
@@ -398,7 +394,7 @@ TEST(Delay, RefusesSecondsOutsideItsRange) {
         SCOPED_TRACE(c.why);
         ErrorState errors;
         ScriptedClock clock;
-        RecordingChecker checker;
+        RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
         delay(c.seconds, errors, clock, checker);
         EXPECT_EQ(errors.pendingError(), 5u);
         EXPECT_TRUE(clock.sleeps.empty());
@@ -410,7 +406,7 @@ TEST(Delay, DoesNothingWhileAnErrorIsPending) {
     ErrorState errors;
     errors.raiseError(62);
     ScriptedClock clock;
-    RecordingChecker checker;
+    RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
     delay(-1.0, errors, clock, checker);
     delay(0.1, errors, clock, checker);
     EXPECT_EQ(errors.pendingError(), 62u);

@@ -13,7 +13,7 @@
 
 #include "app/Program.h"
 #include "display/DisplaySurface.h"
-#include "tests/app/ProgramTestSupport.h"
+#include "tests/support/ProgramTestSupport.h"
 
 namespace kestrel {
 namespace {
@@ -364,7 +364,7 @@ TEST(ProgramErrors, MissingSetupFileReportsEachOfItsSteps) {
 }
 
 TEST(ProgramErrors, NoEndsTheProgramAtOnce) {
-    ProgramRun run("nolog");
+    ProgramRun run("no_log");
     run.headless.dialogs().queueAnswer(Answer::No);
     ASSERT_EQ(run.run(), 0u);
     EXPECT_EQ(run.headless.dialogs().boxes().size(), 1u);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-#include "ChartFrameTestSupport.h"
+#include "tests/support/ChartFrameTestSupport.h"
 
 namespace kestrel {
 namespace {

@@ -2,15 +2,23 @@
 // (tests/display/golden/README.md says how to regenerate them).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "display/DisplaySurface.h"
-#include "tests/display/SurfaceTestSupport.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/SurfaceTestSupport.h"
 
 namespace kestrel {
 namespace {
 
-using testing::matchesGolden;
+// The surface's snapshot against golden/<name>.png.
+::testing::AssertionResult matchesGolden(const DisplaySurface& surface, const std::string& name) {
+    png::RgbImage picture{DisplaySurface::kWidth, DisplaySurface::kHeight, {}};
+    surface.snapshot(picture.rgb);
+    return testing::matchesGolden(picture,
+                                  std::filesystem::path(KESTREL_SOURCE_DIR) / "tests/display/golden" / (name + ".png"));
+}
 
 class GoldenTest : public testing::SurfaceFixture {
 protected:
@@ -38,7 +46,7 @@ TEST_F(GoldenTest, CharacterSetAndPalette) {
     surface.locate(30, 1);
     surface.setForeground(14);
     surface.writeText("Row 30, outside the view", false);
-    EXPECT_TRUE(matchesGolden(surface, "character-set"));
+    EXPECT_TRUE(matchesGolden(surface, "character_set"));
 }
 
 // Lines of every slope, boxes, the three dot radii in the six watch colours,
@@ -80,7 +88,7 @@ TEST_F(GoldenTest, ScrolledTextAndGraphics) {
         surface.writeText("Line " + std::to_string(line) + ":\tthe quick brown fox", true);
     }
     surface.writeText(std::string(75, '-') + "wrapped here", false);
-    EXPECT_TRUE(matchesGolden(surface, "scrolled-text"));
+    EXPECT_TRUE(matchesGolden(surface, "scrolled_text"));
 }
 
 }  // namespace

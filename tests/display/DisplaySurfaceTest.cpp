@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "display/DisplaySurface.h"
-#include "tests/display/SurfaceTestSupport.h"
+#include "tests/support/SurfaceTestSupport.h"
 
 namespace kestrel {
 namespace {
@@ -489,6 +489,7 @@ TEST_F(SurfaceTest, NothingChangesWhileAnErrorIsPending) {
         {"locate refused", [&] { surface.locate(0, 0); }},
         {"setTextView", [&] { surface.setTextView(3, 4); }},
         {"writeText", [&] { surface.writeText("XYZ\a\n", true); }},
+        {"writeTextLater", [&] { surface.writeTextLater("XYZ"); }},
         {"drawLine", [&] { surface.drawLine(0, 0, 639, 479, 2); }},
         {"drawBox", [&] { surface.drawBox(0, 0, 639, 479, 2); }},
         {"fillBox", [&] { surface.fillBox(0, 0, 639, 479, 2); }},

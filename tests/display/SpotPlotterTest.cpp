@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ChartFrameTestSupport.h"
-#include "SurfaceTestSupport.h"
+#include "tests/support/ChartFrameTestSupport.h"
+#include "tests/support/SurfaceTestSupport.h"
 #include "display/ChartFrame.h"
 
 namespace kestrel {
@@ -289,28 +289,17 @@ TEST_F(SpotPlotterTest, LaterSpotWinsTheSharedPixel) {
 namespace kestrel {
 namespace {
 
-// With the event flag clear no check is ever due; a test may set it and
-// run a check itself, which then takes the picture the check would see.
-class PictureChecker final : public EventChecker {
-public:
-    PictureChecker(ErrorState& errors, const DisplaySurface& surface) : errors_(errors), surface_(surface) {}
-    void checkEvents(std::uint32_t) override {
-        errors_.clearEventFlag();
-        surface_.copyIndexPlane(seen);
-    }
-    std::vector<std::uint8_t> seen;
-
-private:
-    ErrorState& errors_;
-    const DisplaySurface& surface_;
-};
-
-// A surface with the frame drawn and a plotter on it. Quiet: the event flag
-// stays clear unless the test sets it. Otherwise the bench's recorder keeps
-// it set, so every step ends with a check and each statement acts alone.
+// A surface with the frame drawn and a plotter on it, its step runner
+// settling the surface before every check, as the refresh pass has it.
+// Quiet: the event flag stays clear unless the test sets it, and a check
+// then takes the snapshot the presentation would show. Otherwise the
+// bench's recorder keeps it set, so every step ends with a check and each
+// statement acts alone.
 struct PanelRig {
-    explicit PanelRig(bool quiet) : steps(bench.errors, quiet ? static_cast<EventChecker&>(pictures) : bench.checker) {
+    explicit PanelRig(bool quiet) : steps(bench.errors, quiet ? pictures : bench.checker) {
         if (quiet) bench.errors.clearEventFlag();
+        pictures.onCheck = [this](std::uint32_t) { bench.surface.snapshot(seen); };
+        steps.defer(bench.surface);
         setup.logPath = "spots.log";
         setup.watchedCalls = {"Q1AAA", "Q2BBB", "Q3CCC", "Q4DDD", "Q5EEE", "Q6FFF"};
         frame.setUpSurface(steps);
@@ -322,9 +311,15 @@ struct PanelRig {
         bench.surface.copyIndexPlane(p);
         return p;
     }
+    std::vector<std::uint8_t> snapshot() const {
+        std::vector<std::uint8_t> rgb;
+        bench.surface.snapshot(rgb);
+        return rgb;
+    }
 
     ChartBench bench;
-    PictureChecker pictures{bench.errors, bench.surface};
+    testing::RecordingChecker pictures{bench.errors, testing::RecordingChecker::Mode::AnswerYes};
+    std::vector<std::uint8_t> seen;  // the snapshot of the last check
     StepRunner steps;
     SetupData setup;
     ChartFrame frame{bench.surface};
@@ -351,11 +346,12 @@ const SpotRecord kPanelRecords[] = {
     spot("Q3CCC", "915", 1),
 };
 
-// With no check due, the panel's blanks and text make one text, written
-// only once the next record's panel no longer covers it (or something could
-// see it), and the label is left alone while nothing else drew on row 22.
-// Once what was put off is written (endPass), the frame and the cursor are
-// what the statements one by one leave, after any number of records.
+// With no check due, the panel's blanks and text make one text, which the
+// surface puts off while the next record's field covers it (and nothing
+// could see it), and the label is left alone while nothing else drew on
+// row 22. Once the surface has written what it put off (as at the end of a
+// pass), the frame and the cursor are what the statements one by one leave,
+// after any number of records.
 TEST(SpotPanelAsOneWrite, LeavesWhatTheStatementsLeave) {
     PanelRig stepwise(false);
     ASSERT_TRUE(stepwise.steps.checkDue());
@@ -378,7 +374,7 @@ TEST(SpotPanelAsOneWrite, LeavesWhatTheStatementsLeave) {
         PanelRig folded(true);
         ASSERT_FALSE(folded.steps.checkDue());
         for (std::size_t i = 0; i < count; ++i) folded.plotter.plotSpot(folded.steps, kPanelRecords[i], folded.setup);
-        folded.plotter.endPass();
+        folded.bench.surface.settle();
         const Left& want = afterEach[count - 1];
         ASSERT_TRUE(testing::sameIndexPlane(want.plane, folded.plane()));
         EXPECT_EQ(folded.bench.surface.cursorRow(), want.row);
@@ -388,7 +384,9 @@ TEST(SpotPanelAsOneWrite, LeavesWhatTheStatementsLeave) {
 }
 
 // An event check (a report, Pause, a stop) sees the field as the statements
-// left it: the runner writes what was put off before the check.
+// left it: the runner has the surface write what it put off before the
+// check, so even the presentation's snapshot, which writes nothing itself,
+// shows it.
 TEST(SpotPanelAsOneWrite, AnEventCheckSeesTheFieldWritten) {
     PanelRig folded(true);
     PanelRig stepwise(false);
@@ -398,7 +396,7 @@ TEST(SpotPanelAsOneWrite, AnEventCheckSeesTheFieldWritten) {
         stepwise.plotter.plotSpot(stepwise.steps, r, stepwise.setup);
         folded.bench.errors.setEventFlag();
         folded.steps.checkpoint(241);
-        ASSERT_TRUE(testing::sameIndexPlane(stepwise.plane(), folded.pictures.seen));
+        ASSERT_EQ(stepwise.snapshot(), folded.seen);
     }
 }
 

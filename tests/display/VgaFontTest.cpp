@@ -5,7 +5,7 @@
 
 #include "display/DisplaySurface.h"
 #include "display/VgaFont.h"
-#include "tests/display/SurfaceTestSupport.h"
+#include "tests/support/SurfaceTestSupport.h"
 
 namespace kestrel {
 namespace {

@@ -23,7 +23,7 @@
 
 #include "core/ErrorState.h"
 #include "input/ItemReader.h"
-#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/FuzzInput.h"
 #include "tests/support/MemoryFiles.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "app/Program.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/FuzzInput.h"
 #include "tests/support/MemoryFiles.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/FuzzInput.h"
 #include "tests/support/ResumeScenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

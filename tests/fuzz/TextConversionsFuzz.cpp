@@ -20,7 +20,7 @@
 #include <string>
 
 #include "core/ErrorState.h"
-#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/FuzzInput.h"
 #include "text/TextConversions.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "input/SpotLog.h"
-#include "tests/input/InputTestSupport.h"
-#include "tests/input/SpotLogPasses.h"
-#include "tests/input/SpotLogWriterFormat.h"
+#include "tests/support/InputTestSupport.h"
+#include "tests/support/SpotLogPasses.h"
+#include "tests/support/SpotLogWriterFormat.h"
 #include "tests/support/WriterProcess.h"
 
 namespace kestrel {

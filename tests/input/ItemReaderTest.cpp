@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/posix/PosixFiles.h"
-#include "tests/input/InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace kestrel {
 namespace {

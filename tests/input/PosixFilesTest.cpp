@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "input/ItemReader.h"
-#include "tests/input/InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace kestrel::platform {
 namespace {

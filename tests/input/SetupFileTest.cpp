@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/input/InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace kestrel {
 namespace {
@@ -57,7 +57,7 @@ TEST_P(SetupFiles, FillSetupDataAndReport) {
     RedirectFiles files;
     files.redirect[kSetupFileName] = c.fixture ? fixturePath(c.fixture) : fixturePath("no-such-file.set");
     ErrorState errors;
-    RecordingChecker checker(errors);
+    RecordingChecker checker(errors, RecordingChecker::Mode::AnswerYes);
     StepRunner steps(errors, checker);
     ItemReader reader(errors, files);
     SetupData setup = previousPass();
@@ -76,7 +76,7 @@ TEST(SetupFile, RefusedFolderGives76ThenSeven52) {
     RedirectFiles files;
     files.redirect[kSetupFileName] = fixturePath("no-such-folder/KestrelUS003.set");
     ErrorState errors;
-    RecordingChecker checker(errors);
+    RecordingChecker checker(errors, RecordingChecker::Mode::AnswerYes);
     StepRunner steps(errors, checker);
     ItemReader reader(errors, files);
     SetupData setup;
@@ -91,7 +91,7 @@ TEST(SetupFile, ChangedFileIsPickedUpOnTheNextPass) {
     RedirectFiles files;
     files.redirect[kSetupFileName] = dir.file("KestrelUS003.set", "a.txt,C1,C2,C3,C4,C5,C6");
     ErrorState errors;
-    RecordingChecker checker(errors);
+    RecordingChecker checker(errors, RecordingChecker::Mode::AnswerYes);
     StepRunner steps(errors, checker);
     ItemReader reader(errors, files);
     SetupData setup;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/input/InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace kestrel {
 namespace {
@@ -65,9 +65,11 @@ TEST_P(SpotLogs, HandOnRecordsAndReportInOrder) {
     SCOPED_TRACE(c.why);
     RedirectFiles files;
     ErrorState errors;
-    RecordingChecker checker(errors, kReportLimit);
+    RecordingChecker checker(errors, RecordingChecker::Mode::AnswerYes, kReportLimit);
     Timeline timeline;
-    checker.timeline = &timeline;
+    checker.onCheck = [&](std::uint32_t statement) {
+        if (errors.isPending()) timeline.push_back(std::to_string(statement) + ":" + std::to_string(errors.pendingError()));
+    };
     StepRunner steps(errors, checker);
     ItemReader reader(errors, files);
     SetupData setup;
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, SpotLogs, ::testing::ValuesIn(kLogCases));
 TEST(SpotLog, HeaderIsReadAndTheChannelStaysOpenForTheMainLoop) {
     RedirectFiles files;
     ErrorState errors;
-    RecordingChecker checker(errors);
+    RecordingChecker checker(errors, RecordingChecker::Mode::AnswerYes);
     StepRunner steps(errors, checker);
     ItemReader reader(errors, files);
     SetupData setup;
@@ -113,7 +115,7 @@ TEST(SpotLog, HeaderIsReadAndTheChannelStaysOpenForTheMainLoop) {
 TEST(SpotLog, EmptyLogPathFailsAtTheOpenAndEndsThePass) {
     RedirectFiles files;
     ErrorState errors;
-    RecordingChecker checker(errors);
+    RecordingChecker checker(errors, RecordingChecker::Mode::AnswerYes, kReportLimit);
     StepRunner steps(errors, checker);
     ItemReader reader(errors, files);
     SetupData setup;  // first pass after a failed setup read: empty path

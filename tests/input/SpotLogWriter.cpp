@@ -17,7 +17,7 @@
 #include <random>
 #include <string>
 
-#include "tests/input/SpotLogWriterFormat.h"
+#include "tests/support/SpotLogWriterFormat.h"
 #include "tests/support/WriterProcess.h"
 
 namespace {

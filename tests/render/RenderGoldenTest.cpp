@@ -2,12 +2,14 @@
 // committed golden image pixel for pixel, and the reports on standard error
 // and the exit status must be those the folder calls for.
 //
-// A mismatch writes golden/<name>-actual.png beside the reference; with
-// KESTREL_UPDATE_GOLDEN=1 in the environment the reference is rewritten
-// instead (see README.md).
+// The picture is compared by GoldenImage: a mismatch writes
+// golden/<name>-actual.png beside the reference, a missing reference is
+// written as the candidate; with KESTREL_UPDATE_GOLDEN=1 in the environment
+// the reference is rewritten instead (see README.md).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/GoldenImage.h"
 #include "tools/png/PngFile.h"
 
 namespace kestrel {
@@ -79,12 +82,18 @@ std::map<std::string, std::uintmax_t> listing(const fs::path& folder) {
     return files;
 }
 
+// A folder for one case's output, of this process alone: other runs of the
+// suite on the same machine use the same temporary folder.
+fs::path workFolder(const std::string& name) {
+    return fs::path(::testing::TempDir()) / ("render-" + name + "-" + std::to_string(::getpid()));
+}
+
 class RenderGolden : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(RenderGolden, PictureReportsAndExitStatus) {
     const RenderCase& c = GetParam();
     const fs::path folder = kRenderDir / "fixtures" / c.folder;
-    const fs::path work = fs::path(::testing::TempDir()) / ("render-" + std::string(c.name) + "-" + std::to_string(c.passes));
+    const fs::path work = workFolder(std::string(c.name) + "-" + std::to_string(c.passes));
     fs::create_directories(work);
     const fs::path out = work / "out.png";
     const fs::path err = work / "stderr.txt";
@@ -112,29 +121,9 @@ TEST_P(RenderGolden, PictureReportsAndExitStatus) {
     ASSERT_EQ(actual.width, 640);
     ASSERT_EQ(actual.height, 480);
 
-    const fs::path reference = kRenderDir / "golden" / (std::string(c.name) + ".png");
-    const fs::path mismatch = kRenderDir / "golden" / (std::string(c.name) + "-actual.png");
-    const char* update = std::getenv("KESTREL_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        fs::copy_file(out, reference, fs::copy_options::overwrite_existing);
-        return;
-    }
-    png::RgbImage expected;
-    ASSERT_TRUE(png::readRgbPng(reference.string(), expected, error)) << error << " (see tests/render/README.md)";
-    if (expected.rgb == actual.rgb) {
-        fs::remove(mismatch);
-        return;
-    }
-    fs::copy_file(out, mismatch, fs::copy_options::overwrite_existing);
-    std::size_t differing = 0, first = 0;
-    for (std::size_t i = 0; i < expected.rgb.size() && i < actual.rgb.size(); i += 3) {
-        if (expected.rgb[i] != actual.rgb[i] || expected.rgb[i + 1] != actual.rgb[i + 1] ||
-            expected.rgb[i + 2] != actual.rgb[i + 2]) {
-            if (differing++ == 0) first = i / 3;
-        }
-    }
-    ADD_FAILURE() << differing << " pixels differ from " << reference << ", the first at (" << first % 640 << ", "
-                  << first / 640 << "); the picture is in " << mismatch;
+    EXPECT_TRUE(testing::matchesGolden(actual, kRenderDir / "golden" / (std::string(c.name) + ".png")))
+        << "see tests/render/README.md";
+    fs::remove_all(work);
 }
 
 struct BadCommand {
@@ -143,7 +132,7 @@ struct BadCommand {
 };
 
 TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
-    const fs::path work = fs::path(::testing::TempDir()) / "render-command-line";
+    const fs::path work = workFolder("command-line");
     fs::create_directories(work);
     const fs::path out = work / "out.png";
     const std::string folder = (kRenderDir / "fixtures" / "worked_example").string();
@@ -171,6 +160,7 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
         EXPECT_EQ(WEXITSTATUS(raw), 2);
         EXPECT_FALSE(fs::exists(out));
     }
+    fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RenderGolden, ::testing::ValuesIn(kCases), [](const auto& param) {

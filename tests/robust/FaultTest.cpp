@@ -26,8 +26,8 @@
 #include "input/SpotLog.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/posix/PosixFiles.h"
-#include "tests/input/InputTestSupport.h"
-#include "tests/robust/SoakRecord.h"
+#include "tests/support/InputTestSupport.h"
+#include "tests/support/SoakRecord.h"
 
 namespace kestrel {
 namespace {
@@ -320,7 +320,7 @@ public:
     // `afterRecord` runs after the n-th record (from 1) has been handed on.
     MidPass pass(const std::function<void(std::size_t)>& afterRecord = {}, std::size_t reportLimit = 12) {
         MidPass result;
-        testing::RecordingChecker checker(errors_, reportLimit);
+        testing::RecordingChecker checker(errors_, testing::RecordingChecker::Mode::AnswerYes, reportLimit);
         StepRunner steps(errors_, checker);
         try {
             readSpotLog(steps, reader_, setup_, header_, record_, [&] {

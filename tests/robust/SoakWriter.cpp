@@ -18,7 +18,7 @@
 #include <random>
 #include <string>
 
-#include "tests/robust/SoakRecord.h"
+#include "tests/support/SoakRecord.h"
 #include "tests/support/WriterProcess.h"
 
 namespace {

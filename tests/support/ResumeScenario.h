@@ -29,6 +29,7 @@
 #include "input/SpotLog.h"
 #include "platform/headless/VirtualClock.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/RecordingChecker.h"
 
 namespace kestrel::testing {
 
@@ -71,11 +72,15 @@ public:
 
     PassOutcome pass() {
         PassOutcome out;
-        log_.reports = &out.reports;
+        checker_.onCheck = [&](std::uint32_t statement) {
+            if (!errors_.isPending()) return;
+            surface_.saveState(picture_);
+            out.reports.push_back({statement, errors_.pendingError(), hashOf(picture_)});
+        };
         std::int32_t refreshCounter = 100;
         pass_.run(steps_, refreshCounter);
         steps_.step(291, [&] { reader_.close(1); });
-        log_.reports = nullptr;
+        checker_.onCheck = nullptr;
         surface_.saveState(out.surface);
         out.others = pass_.plotter().othersList();
         out.header = pass_.header();
@@ -85,35 +90,15 @@ public:
     }
 
 private:
-    // Answers every report Yes and keeps it, with the picture of the moment.
-    class ReportLog final : public EventChecker {
-    public:
-        ReportLog(ErrorState& errors, DisplaySurface& surface) : errors_(errors), surface_(surface) {}
-        void checkEvents(std::uint32_t statement) override {
-            errors_.clearEventFlag();
-            if (!errors_.isPending()) return;
-            if (reports != nullptr) {
-                const std::uint32_t error = errors_.pendingError();
-                surface_.saveState(picture_);
-                reports->push_back({statement, error, hashOf(picture_)});
-            }
-            errors_.clearPending();
-        }
-        std::vector<ShownReport>* reports = nullptr;
-
-    private:
-        ErrorState& errors_;
-        DisplaySurface& surface_;
-        DisplaySurface::State picture_;
-    };
-
     platform::VirtualClock clock_;
     ErrorState errors_;
     DisplaySurface surface_{errors_, clock_};
-    ReportLog log_{errors_, surface_};
-    StepRunner steps_{errors_, log_};
+    // Answers every report Yes; each is kept with the picture of its moment.
+    RecordingChecker checker_{errors_, RecordingChecker::Mode::AnswerYes};
+    StepRunner steps_{errors_, checker_};
     ItemReader reader_;
     RefreshPass pass_;
+    DisplaySurface::State picture_;
 };
 
 // The first difference between two outcomes, or "" when there is none.

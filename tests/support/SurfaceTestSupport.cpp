@@ -1,20 +1,12 @@
-#include "tests/display/SurfaceTestSupport.h"
-
-#include <cstdlib>
-#include <sstream>
+#include "tests/support/SurfaceTestSupport.h"
 
 #include "display/VgaFont.h"
-#include "tools/png/PngFile.h"
 
 namespace kestrel::testing {
 namespace {
 
 constexpr int kW = DisplaySurface::kWidth;
 constexpr int kH = DisplaySurface::kHeight;
-
-std::string goldenPath(const std::string& name, const char* suffix) {
-    return std::string(KESTREL_SOURCE_DIR) + "/tests/display/golden/" + name + suffix;
-}
 
 }  // namespace
 
@@ -68,45 +60,6 @@ std::vector<std::uint8_t> cellIndices(const DisplaySurface& surface, int row, in
     return ::testing::AssertionFailure() << count << " pixels differ; first at x " << first % kW << ", y "
                                          << first / kW << ": " << int(actual[first]) << ", expected "
                                          << int(expected[first]);
-}
-
-::testing::AssertionResult matchesGolden(const DisplaySurface& surface, const std::string& name) {
-    png::RgbImage actual{kW, kH, {}};
-    surface.snapshot(actual.rgb);
-    std::string error;
-
-    const char* update = std::getenv("KESTREL_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        if (!png::writeRgbPng(goldenPath(name, ".png"), actual, error)) {
-            return ::testing::AssertionFailure() << "cannot write reference: " << error;
-        }
-        return ::testing::AssertionSuccess() << "reference " << name << ".png written";
-    }
-
-    png::RgbImage expected;
-    std::ostringstream why;
-    if (!png::readRgbPng(goldenPath(name, ".png"), expected, error)) {
-        why << "no reference: " << error;
-    } else if (expected.width != kW || expected.height != kH) {
-        why << "reference is " << expected.width << "x" << expected.height;
-    } else {
-        std::size_t first = 0, count = 0;
-        for (std::size_t i = 0; i < actual.rgb.size(); i += 3) {
-            if (actual.rgb[i] != expected.rgb[i] || actual.rgb[i + 1] != expected.rgb[i + 1] ||
-                actual.rgb[i + 2] != expected.rgb[i + 2]) {
-                if (count++ == 0) first = i / 3;
-            }
-        }
-        if (count == 0) return ::testing::AssertionSuccess();
-        why << count << " pixels differ from " << name << ".png; first at x " << first % kW << ", y " << first / kW;
-    }
-    const std::string actualPath = goldenPath(name, "-actual.png");
-    if (png::writeRgbPng(actualPath, actual, error)) {
-        why << "; this run's picture is " << actualPath;
-    } else {
-        why << "; cannot write " << actualPath << ": " << error;
-    }
-    return ::testing::AssertionFailure() << why.str();
 }
 
 }  // namespace kestrel::testing

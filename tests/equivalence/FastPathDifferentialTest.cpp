@@ -39,31 +39,19 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/headless/VirtualClock.h"
 #include "text/TextConversions.h"
+#include "tests/support/RecordingChecker.h"
 
 namespace kestrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Answers every report Yes and keeps it: (statement, error).
-class ReportLog final : public EventChecker {
-public:
-    explicit ReportLog(ErrorState& errors) : errors_(errors) {}
-    void checkEvents(std::uint32_t statement) override {
-        errors_.clearEventFlag();
-        if (!errors_.isPending()) return;
-        reports.emplace_back(statement, errors_.pendingError());
-        errors_.clearPending();
-    }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
-
-private:
-    ErrorState& errors_;
-};
+using testing::RecordingChecker;
+using testing::Report;
 
 struct PassResult {
     std::vector<std::uint8_t> picture;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
+    std::vector<Report> reports;
     std::string othersList;
     std::vector<std::string> records;  // every record handed to the plot, as one line
     std::int32_t cursorRow = 0;
@@ -107,7 +95,7 @@ private:
     platform::VirtualClock clock_;
     platform::PosixFiles files_;
     ErrorState errors_;
-    ReportLog log_{errors_};
+    RecordingChecker log_{errors_, RecordingChecker::Mode::AnswerYes};
     StepRunner steps_{errors_, log_};
     DisplaySurface surface_{errors_, clock_};
     ItemReader reader_;

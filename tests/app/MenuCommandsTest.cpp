@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RecordingChecker.h"
+
 namespace kestrel {
 namespace {
+
+using testing::RecordingChecker;
 
 constexpr platform::MenuHandle kMenu = 0x5A0;
 constexpr platform::WindowHandle kWindow = 0x10086;
@@ -99,31 +103,13 @@ public:
     }
 };
 
-// Sets the event flag again after every check, so that every step's
-// statement number reaches it.
-class RecordingChecker : public EventChecker {
-public:
-    explicit RecordingChecker(ErrorState& errors) : errors_(errors) {}
-    std::vector<std::uint32_t> statements;
-    void checkEvents(std::uint32_t statement) override {
-        statements.push_back(statement);
-        errors_.clearPending();
-        errors_.setEventFlag();
-    }
-
-private:
-    ErrorState& errors_;
-};
-
 struct MenuFixture : ::testing::Test {
     ErrorState errors;
     FakeMenus menus;
     FakeShell shell;
-    RecordingChecker checker{errors};
+    RecordingChecker checker{errors, RecordingChecker::Mode::EveryStep};
     StepRunner steps{errors, checker};
     MenuCommands commands{errors, menus, shell};
-
-    void SetUp() override { errors.setEventFlag(); }
 
     // Shell starts always succeed at the first attempt.
     void built() {

@@ -16,7 +16,7 @@ namespace {
 
 using platform::HeadlessPlatform;
 
-const std::string kFolder = KESTREL_SOURCE_DIR "/tests/app/MenuCommands_fixture";
+const std::string kFolder = KESTREL_SOURCE_DIR "/tests/app/fixtures/menu_commands";
 
 struct ProgramRun : ::testing::Test {
     HeadlessPlatform headless;

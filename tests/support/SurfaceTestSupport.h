@@ -1,6 +1,7 @@
 // Helpers for tests that draw on a DisplaySurface: a clock that records
-// sleeps instead of sleeping, a fixture holding a surface, probes of text cells, whole-frame comparison
-// of index planes, and golden images of snapshots.
+// sleeps instead of sleeping, a fixture holding a surface, probes of text
+// cells and whole-frame comparison of index planes. Golden images of
+// snapshots: GoldenImage.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,10 +65,5 @@ std::vector<std::uint8_t> cellIndices(const DisplaySurface& surface, int row, in
 // x,y with both values and how many pixels differ.
 ::testing::AssertionResult sameIndexPlane(const std::vector<std::uint8_t>& expected,
                                           const std::vector<std::uint8_t>& actual);
-
-// Compares the surface's snapshot with tests/display/golden/<name>.png. On a
-// mismatch writes <name>-actual.png beside it. With KESTREL_UPDATE_GOLDEN=1
-// in the environment it writes the reference instead and succeeds.
-::testing::AssertionResult matchesGolden(const DisplaySurface& surface, const std::string& name);
 
 }  // namespace kestrel::testing

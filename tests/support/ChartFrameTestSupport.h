@@ -1,6 +1,7 @@
 // Shared by the chart tests: a surface on a clock that never sleeps, a step
-// runner whose event check records every statement number, and a reader of
-// the text cells of the surface back into characters.
+// runner whose event check runs after every step and records its statement
+// number, and a reader of the text cells of the surface back into
+// characters.
 #pragma once
 
 #include <cstdint>
@@ -11,35 +12,16 @@
 #include "core/StepRunner.h"
 #include "display/DisplaySurface.h"
 #include "display/VgaFont.h"
-#include "platform/Platform.h"
+#include "tests/support/RecordingChecker.h"
+#include "tests/support/SurfaceTestSupport.h"
 
 namespace kestrel::testing {
 
-class StillClock final : public platform::Clock {
-public:
-    std::int64_t nowMs() override { return now_; }
-    void sleepMs(std::uint32_t ms) override { now_ += ms; }
-
-private:
-    std::int64_t now_ = 0;
-};
-
-// Keeps the event flag set so that the runner calls it after every step.
-class RecordingChecker final : public EventChecker {
-public:
-    explicit RecordingChecker(ErrorState& errors) : errors_(errors) { errors_.setEventFlag(); }
-    void checkEvents(std::uint32_t statement) override { statements.push_back(statement); }
-    std::vector<std::uint32_t> statements;
-
-private:
-    ErrorState& errors_;
-};
-
 struct ChartBench {
     ErrorState errors;
-    StillClock clock;
+    FakeClock clock;
     DisplaySurface surface{errors, clock};
-    RecordingChecker checker{errors};
+    RecordingChecker checker{errors, RecordingChecker::Mode::EveryStep};
     StepRunner steps{errors, checker};
 };
 

@@ -1,6 +1,6 @@
-// Shared helpers for the data-input tests: a recording event check that
-// answers every report with "continue", fixture paths, scratch folders, and
-// in-memory files whose content, failures and growth a test controls.
+// Shared helpers for the data-input tests: fixture paths, scratch folders
+// and files under other names. The event check they use is
+// RecordingChecker (answering Yes), in-memory files are MemoryFiles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,55 +12,15 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "core/ErrorState.h"
-#include "core/StepRunner.h"
 #include "platform/Platform.h"
 #include "platform/posix/PosixFiles.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/RecordingChecker.h"
 
 namespace kestrel::testing {
-
-struct Report {
-    std::uint32_t statement;
-    std::uint32_t error;
-    bool operator==(const Report&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const Report& r) {
-    return os << r.statement << ":" << r.error;
-}
-
-// Thrown by the recording check to leave a loop that never ends by itself.
-struct StopRun {};
-
-// Records {statement, error} for every reported error and answers Yes
-// (clears it). After `limit` reports (0: none) it throws StopRun.
-class RecordingChecker : public EventChecker {
-public:
-    explicit RecordingChecker(ErrorState& errors, std::size_t limit = 0) : errors_(errors), limit_(limit) {}
-    void checkEvents(std::uint32_t statement) override {
-        errors_.clearEventFlag();
-        if (!errors_.isPending()) return;
-        reports.push_back({statement, errors_.pendingError()});
-        if (timeline != nullptr) {
-            timeline->push_back(std::to_string(statement) + ":" + std::to_string(errors_.pendingError()));
-        }
-        errors_.clearPending();
-        if (limit_ != 0 && reports.size() >= limit_) throw StopRun{};
-    }
-    std::vector<Report> reports;
-    // When set, reports are also written here as "statement:error", so a
-    // test can see them in order with its own events.
-    std::vector<std::string>* timeline = nullptr;
-
-private:
-    ErrorState& errors_;
-    std::size_t limit_;
-};
 
 inline std::string fixturePath(const std::string& name) {
     return std::string(KESTREL_SOURCE_DIR) + "/tests/input/fixtures/" + name;

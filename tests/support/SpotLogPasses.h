@@ -10,7 +10,7 @@
 
 #include "input/SpotLog.h"
 #include "platform/posix/PosixFiles.h"
-#include "tests/input/InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace kestrel::testing {
 
@@ -21,7 +21,7 @@ public:
     // One pass; `onRecord` sees each record as it is handed on. Returns the
     // pass's reports.
     std::vector<Report> pass(const std::function<void(const SpotRecord&)>& onRecord) {
-        RecordingChecker checker(errors_);
+        RecordingChecker checker(errors_, RecordingChecker::Mode::AnswerYes);
         StepRunner steps(errors_, checker);
         readSpotLog(steps, reader_, setup_, header_, record_, [&] { onRecord(record_); });
         reader_.close(1);
