@@ -19,21 +19,16 @@ constexpr std::uint8_t kQuote = 34;
 constexpr std::uint8_t kAmpersand = 38;
 constexpr std::uint8_t kComma = 44;
 
-constexpr int kErrorOverflow = 6;
-constexpr int kErrorBadFileNumber = 52;
-constexpr int kErrorAlreadyOpen = 55;
-constexpr int kErrorPastEnd = 62;
-
 constexpr bool isLineEnd(std::uint8_t b) { return b == kCr || b == kLf; }
 constexpr bool isDecimalDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 
-int openError(platform::OpenFailure why) {
+ErrorNumber openError(platform::OpenFailure why) {
     switch (why) {
-        case platform::OpenFailure::PathNotFound: return 76;
-        case platform::OpenFailure::AccessDenied: return 70;
-        case platform::OpenFailure::DeviceUnavailable: return 68;
-        case platform::OpenFailure::NotDiskFile: return 64;
-        default: return 53;
+        case platform::OpenFailure::PathNotFound: return ErrorNumber::PathNotFound;
+        case platform::OpenFailure::AccessDenied: return ErrorNumber::PermissionDenied;
+        case platform::OpenFailure::DeviceUnavailable: return ErrorNumber::DeviceUnavailable;
+        case platform::OpenFailure::NotDiskFile: return ErrorNumber::BadFileName;
+        default: return ErrorNumber::FileNotFound;
     }
 }
 
@@ -172,11 +167,11 @@ ItemReader::ItemReader(ErrorState& errors, platform::Files& files, std::size_t b
 void ItemReader::open(const std::string& path, std::int32_t channel) {
     if (errors_.isPending()) return;
     if (channel < 1) {
-        errors_.raiseError(kErrorBadFileNumber);
+        errors_.raiseError(ErrorNumber::BadFileNumber);
         return;
     }
     if (channels_.count(channel) != 0) {
-        errors_.raiseError(kErrorAlreadyOpen);
+        errors_.raiseError(ErrorNumber::FileAlreadyOpen);
         return;
     }
     platform::OpenFailure why = platform::OpenFailure::None;
@@ -248,7 +243,7 @@ bool ItemReader::atEndChecked(std::int32_t channel) {
     if (found == nullptr) {
         // Nothing can be read from a channel that is not open: it counts as
         // used up, so a loop reading to the end cannot go round for ever.
-        errors_.raiseError(kErrorBadFileNumber);
+        errors_.raiseError(ErrorNumber::BadFileNumber);
         return true;
     }
     Channel& ch = *found;
@@ -259,10 +254,11 @@ bool ItemReader::atEndChecked(std::int32_t channel) {
     return ch.position >= ch.file->currentSize();
 }
 
-void ItemReader::raiseNotOpen() { errors_.raiseError(kErrorBadFileNumber); }
+void ItemReader::raiseNotOpen() { errors_.raiseError(ErrorNumber::BadFileNumber); }
 
 void ItemReader::raiseReadFailure(platform::ReadFailure why) {
-    errors_.raiseError(why == platform::ReadFailure::AccessDenied ? 70 : 75);
+    errors_.raiseError(why == platform::ReadFailure::AccessDenied ? ErrorNumber::PermissionDenied
+                                                                 : ErrorNumber::PathFileAccessError);
 }
 
 ItemReader::Fetch ItemReader::refill(Channel& ch) {
@@ -334,7 +330,7 @@ void ItemReader::readTextByByte(Channel& ch, std::string& target) {
     if (f == Fetch::Failure) return;
     if (f == Fetch::End) {
         target.clear();
-        errors_.raiseError(kErrorPastEnd);
+        errors_.raiseError(ErrorNumber::InputPastEnd);
         return;
     }
 
@@ -466,7 +462,7 @@ void ItemReader::readInteger16ByByte(Channel& ch, std::int16_t& target) {
     }
     if (f == Fetch::End) {
         target = 0;
-        errors_.raiseError(kErrorPastEnd);
+        errors_.raiseError(ErrorNumber::InputPastEnd);
         return;
     }
 
@@ -552,7 +548,7 @@ void ItemReader::readInteger16ByByte(Channel& ch, std::int16_t& target) {
     std::int16_t value = 0;
     if (!numberValue(scan, value)) {
         target = 0;
-        errors_.raiseError(kErrorOverflow);
+        errors_.raiseError(ErrorNumber::Overflow);
         return;
     }
     target = value;
