@@ -85,7 +85,7 @@ void PassResume::takeCheckpoint(const SpotLogHeader& header, const SpotRecord& r
     // plotting the records between two. Closer and closer towards the end
     // the log had at the open (a quarter of what is left), so that the last
     // one lies near the end, where the next pass resumes.
-    const std::uint64_t size = 2 * point.surface.pixels.size() + point.others.text().size() * 8;
+    const std::uint64_t size = 2 * point.surface.pixels.size() + point.others.size();
     const std::uint64_t left = sizeAtOpen_ > position ? sizeAtOpen_ - position : 0;
     nextCheckpointAt_ = position + std::clamp(left / 4, minInterval_, std::max(minInterval_, 4 * size));
 }

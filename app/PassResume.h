@@ -34,10 +34,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/ErrorState.h"
 #include "display/DisplaySurface.h"
-#include "display/OthersList.h"
 #include "display/SpotPlotter.h"
 #include "input/ItemReader.h"
 #include "input/LogFingerprint.h"
@@ -87,7 +87,7 @@ private:
         LogFingerprint::Mark bytes;   // the log as read up to there
         DisplaySurface::State surface;
         DisplaySurface::Changes changes;  // since the log was opened
-        OthersList others;
+        std::string others;  // the others list's text
         SpotLogHeader header;
         SpotRecord record;
     };

@@ -52,6 +52,13 @@ void OthersList::clear() {
     knownCount_ = 0;
 }
 
+void OthersList::assign(std::string_view text) {
+    clear();
+    text_.assign(text);
+    if (mode_ == Search::Plain || text_.size() > kLongestIndexed) return;
+    indexFrom(0);
+}
+
 void OthersList::appendEntry(std::string_view call) {
     const std::size_t oldSize = text_.size();
     text_.append(call);

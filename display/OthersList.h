@@ -34,6 +34,9 @@ public:
     explicit OthersList(Search search = Search::Indexed);
 
     void clear();
+    // The list becomes `text`, as if its entries had been appended one by
+    // one (what was found so far is forgotten; it is found again).
+    void assign(std::string_view text);
     // Appends the call and one blank.
     void appendEntry(std::string_view call);
     // findText(text(), sought) != 0.

@@ -117,10 +117,8 @@ void SpotPlotter::beginPass() {
     shown_.valid = false;
 }
 
-void SpotPlotter::saveState(OthersList& list) const { list = others_; }
-
-void SpotPlotter::restoreState(const OthersList& list) {
-    others_ = list;
+void SpotPlotter::restoreState(std::string_view list) {
+    others_.assign(list);
     forgetWhatIsShown();
 }
 

@@ -70,8 +70,8 @@ public:
     // For a refresh pass that resumes where an earlier one stood. The others
     // list is the plotter's one state that decides what it draws; the rest
     // only spares writes the surface already shows.
-    void saveState(OthersList& list) const;
-    void restoreState(const OthersList& list);
+    void saveState(std::string& list) const { list = others_.text(); }
+    void restoreState(std::string_view list);
     // Forgets what the surface is known to show, so that the next record
     // writes the panel's label and the list whole.
     void forgetWhatIsShown();

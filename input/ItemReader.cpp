@@ -210,7 +210,7 @@ void ItemReader::closeAll() {
     lastFoundChannel_ = nullptr;
 }
 
-std::uint64_t ItemReader::position(std::int32_t channel) const {
+std::uint64_t ItemReader::positionInMap(std::int32_t channel) const {
     const auto it = channels_.find(channel);
     return it == channels_.end() ? 0 : it->second.position;
 }

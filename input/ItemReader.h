@@ -101,7 +101,11 @@ public:
 
     // For a pass that resumes where an earlier one stood (control thread).
     // The offset of the next byte to read; 0 for a channel that is not open.
-    std::uint64_t position(std::int32_t channel) const;
+    std::uint64_t position(std::int32_t channel) const {
+        // Asked after every record: the channel read last needs no lookup.
+        const Channel* const ch = lastChannel(channel);
+        return ch != nullptr ? ch->position : positionInMap(channel);
+    }
     // Moves an open channel to `offset` with nothing buffered, as if every
     // byte before it had just been read. Nothing for a channel not open.
     void seek(std::int32_t channel, std::uint64_t offset);
@@ -146,6 +150,7 @@ private:
     // The channel found last when it is `channel`; nullptr otherwise.
     Channel* lastChannel(std::int32_t channel) const { return lastFound_ == channel ? lastFoundChannel_ : nullptr; }
     Channel* findChannelInMap(std::int32_t channel);
+    std::uint64_t positionInMap(std::int32_t channel) const;
     // The open channel, or nullptr after raising 52.
     Channel* channelForRead(std::int32_t channel) {
         Channel* const ch = findChannel(channel);
