@@ -72,7 +72,7 @@ void PassResume::takeCheckpoint(const SpotLogHeader& header, const SpotRecord& r
     const std::uint64_t position = reader_.position(kSpotLogChannel);
     if (fingerprint_.length() <= position) return;
 
-    Checkpoint& point = checkpoint_ ? *checkpoint_ : checkpoint_.emplace();
+    PassCheckpoint& point = checkpoint_ ? *checkpoint_ : checkpoint_.emplace();
     point.position = position;
     point.bytes = fingerprint_.mark();
     plotter_.saveState(point.others);

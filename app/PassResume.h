@@ -46,6 +46,26 @@
 
 namespace kestrel {
 
+// What decides a pass over the log besides its bytes, at the moment the
+// log is opened.
+struct PassEntry {
+    DisplaySurface::State text;  // without its pixels
+    SetupData setup;
+
+    bool operator==(const PassEntry&) const = default;
+};
+
+// Everything a pass has made up to a record's end, to resume from.
+struct PassCheckpoint {
+    std::uint64_t position = 0;  // of the next record in the log
+    LogFingerprint::Mark bytes;   // the log as read up to there
+    DisplaySurface::State surface;
+    DisplaySurface::Changes changes;  // since the log was opened
+    std::string others;  // the others list's text
+    SpotLogHeader header;
+    SpotRecord record;
+};
+
 class PassResume {
 public:
     // Checkpoints are at least minInterval bytes of the log apart (and as
@@ -74,23 +94,6 @@ public:
     bool lastPassResumed() const { return lastPassResumed_; }
 
 private:
-    // What decides a pass over the log besides its bytes, at the moment the
-    // log is opened.
-    struct Entry {
-        DisplaySurface::State text;  // without its pixels
-        SetupData setup;
-
-        bool operator==(const Entry&) const = default;
-    };
-    struct Checkpoint {
-        std::uint64_t position = 0;  // of the next record in the log
-        LogFingerprint::Mark bytes;   // the log as read up to there
-        DisplaySurface::State surface;
-        DisplaySurface::Changes changes;  // since the log was opened
-        std::string others;  // the others list's text
-        SpotLogHeader header;
-        SpotRecord record;
-    };
 
     void takeCheckpoint(const SpotLogHeader& header, const SpotRecord& record);
 
@@ -102,9 +105,9 @@ private:
 
     LogFingerprint fingerprint_;  // of the bytes this pass reads
     LogFingerprint verified_;     // the log read again up to the checkpoint
-    Entry entry_;    // of the pass that made the checkpoint
-    Entry current_;  // of this pass, while it is compared
-    std::optional<Checkpoint> checkpoint_;
+    PassEntry entry_;    // of the pass that made the checkpoint
+    PassEntry current_;  // of this pass, while it is compared
+    std::optional<PassCheckpoint> checkpoint_;
     bool watching_ = false;  // this pass may take checkpoints
     std::uint32_t raisedAtOpen_ = 0;
     std::uint64_t sizeAtOpen_ = 0;  // of the log

@@ -44,7 +44,9 @@ fi
 if build linux -DKESTREL_WIN64_EXE="$kestrel_exe"; then
     ctest --preset linux -j "$jobs" --label-exclude e2e || stage_failed unit
     if [[ -n $kestrel_exe ]]; then
-        ctest --preset linux --label-regex e2e || stage_failed e2e
+        # The release archives the start tests unpack were built by the
+        # unit stage (release_reproducible); they are not built again here.
+        ctest --preset linux --label-regex e2e --fixture-exclude-setup release_archives || stage_failed e2e
     else
         stage_failed e2e "not run"
     fi

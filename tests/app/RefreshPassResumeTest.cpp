@@ -58,7 +58,13 @@ bool runScenario(std::uint32_t seed, const ScenarioMix& mix, Totals& totals) {
     return true;
 }
 
+// Under the sanitizers every pass runs several times slower: fewer
+// scenarios there, the full number in the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::uint32_t kScenarios = 80;
+#else
 constexpr std::uint32_t kScenarios = 400;
+#endif
 
 TEST(RefreshPassResumeTest, EveryPassEqualsAPassFromTheStart) {
     Totals totals;

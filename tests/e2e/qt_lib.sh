@@ -85,6 +85,14 @@ STUB
     qt_xvfb_pid=$!
     read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
     export DISPLAY=":$number"
+    # The display is taken once a client gets through: on a machine where
+    # other X servers come and go, one that is ending can still remove the
+    # socket of a new server of the same number.
+    local tries=0
+    until xdpyinfo >/dev/null 2>&1; do
+        ((++tries < 50)) || fail "no X client gets through to $DISPLAY"
+        sleep 0.1
+    done
     # Qt's own per-user folder, private to the run (Qt warns without one).
     export XDG_RUNTIME_DIR="$qt_run_dir/xdg"
     log "Xvfb on $DISPLAY (pid $qt_xvfb_pid)"
