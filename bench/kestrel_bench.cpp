@@ -10,7 +10,9 @@
 //   1e6        10^6 records, 3,000 distinct calls
 //   1e6-100k   10^6 records, 10^5 distinct calls (an others list of ~600 KB)
 //
-// Each folder is measured in a child process of its own, so that its peak
+// The table measures the pass that reads the whole log (resuming off), as
+// every pass did before resuming existed. Each folder is measured in a
+// child process of its own, so that its peak
 // resident memory (ru_maxrss from wait4) is that run's alone. The child runs
 // the real Program on the headless backend, as kestrel-render does, with the
 // real file reader on the real file. The first refresh pass is a warm-up;
@@ -118,7 +120,7 @@ bool prepareFolder(const fs::path& folder, const kestrel::bench::LogShape& shape
 // Runs the program in `folder` for 1 + repeat refresh passes, making
 // `change` to the log after each.
 PassTimes measurePasses(const fs::path& folder, int repeat, Change change = Change::None,
-                        kestrel::RefreshPass::Resume resume = kestrel::RefreshPass::Resume::On) {
+                        kestrel::RefreshPass::Resume resume = kestrel::RefreshPass::Resume::Off) {
     kestrel::platform::HeadlessPlatform headless;
     headless.process().setProgramPath((folder / "kestrel.exe").string());
     headless.process().applyDirectoryChanges(true);
@@ -174,7 +176,7 @@ struct ChildResult {
 };
 
 ChildResult measureInChild(const fs::path& folder, int repeat, Change change = Change::None,
-                           kestrel::RefreshPass::Resume resume = kestrel::RefreshPass::Resume::On) {
+                           kestrel::RefreshPass::Resume resume = kestrel::RefreshPass::Resume::Off) {
     ChildResult result;
     int fds[2];
     if (::pipe(fds) != 0) return result;
