@@ -216,12 +216,9 @@ inline bool DisplaySurface::recordGlyphs(std::size_t first, std::string_view gly
     return changed;
 }
 
-void DisplaySurface::writeTextLater(std::string_view text) {
-    if (errors_.isPending()) return;
-    if (!isGlyphRun(text)) {
-        writeText(text, false);
-        return;
-    }
+bool DisplaySurface::writeTextLater(std::string_view text) {
+    if (!isGlyphRun(text)) return false;
+    if (errors_.isPending()) return true;
     const auto first = static_cast<std::size_t>((cursorRow_ - 1) * kColumns + (cursorColumn_ - 1));
     // Left unwritten only when this text covers every cell of it.
     if (putOff_.active && !(putOff_.row == cursorRow_ && first <= putOff_.first &&
@@ -238,6 +235,7 @@ void DisplaySurface::writeTextLater(std::string_view text) {
     // includes it.
     ++rowVersions_[static_cast<std::size_t>(cursorRow_ - 1)];
     moveCursorPastRun(text.size());
+    return true;
 }
 
 void DisplaySurface::settle() { writePutOff(); }

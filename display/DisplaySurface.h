@@ -30,11 +30,12 @@
 // row without it, as it may show any drawing half done.
 //
 // Every operation except snapshot() and settle() does nothing while an
-// error is pending. settle() writes a text put off before the error: that
-// write was accepted then, and the report must show it, as it shows every
-// write made before the error. Out-of-range indices, rows and columns raise
-// error 5; drawing off the surface is clipped silently. A colour argument
-// stores its low four bits.
+// error is pending. A text put off before the error is still written (by
+// settle(), or by a reader that writes it first): that write was accepted
+// then, and the report must show it, as it shows every write made before
+// the error. Out-of-range indices, rows and columns raise error 5; drawing
+// off the surface is clipped silently. A colour argument stores its low
+// four bits.
 #pragma once
 
 #include <array>
@@ -93,11 +94,13 @@ public:
     }
     void setTextView(std::int32_t top, std::int32_t bottom);
     void writeText(std::string_view text, bool endLine);
-    // As writeText(text, false), for a text the caller is about to write
-    // over. A text of glyphs only that fits on the rest of the row is put
-    // off (see above): a text put off before is written first unless this
-    // one covers it. Any other text is written at once.
-    void writeTextLater(std::string_view text);
+    // As writeText(text, false) for a run of glyphs (a text of glyphs only
+    // that fits on the rest of the row, with no line break owed) which the
+    // caller is about to write over: the run is put off (see above), and a
+    // text put off before is written first unless this one covers it.
+    // Returns whether the text is such a run; for any other text nothing is
+    // done, and the caller writes it as it must.
+    bool writeTextLater(std::string_view text);
     // Writes the text put off, if there is one.
     void settle() override;
     // True when writeText draws every byte of the text as its glyph: no

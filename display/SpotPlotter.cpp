@@ -56,26 +56,15 @@ std::size_t fieldTextLength(std::string_view call, std::string_view time, std::i
 }
 
 // Writes the field to `out` (room for 80); returns its length, 22 at least.
-// Every code the surface acts on lies below 32: when no byte of the call
-// and the time does (the lowest is kept in `lowest`), the field draws
-// glyphs only.
-std::size_t composeField(std::string_view call, std::string_view time, std::int16_t snr, char* out,
-                         std::uint8_t& lowest) {
+std::size_t composeField(std::string_view call, std::string_view time, std::int16_t snr, char* out) {
     char* const start = out;
     const auto copy = [&](std::string_view part) {
         for (const char c : part) *out++ = c;
     };
-    const auto copyTesting = [&](std::string_view part) {
-        for (const char c : part) {
-            lowest = std::min(lowest, static_cast<std::uint8_t>(c));
-            *out++ = c;
-        }
-    };
-    lowest = 0xFF;
     copy("  ");
-    copyTesting(call);
+    copy(call);
     *out++ = ' ';
-    copyTesting(time);
+    copy(time);
     *out++ = ' ';
     out += writeIntegerText(snr, out);
     copy(" dB");
@@ -214,30 +203,27 @@ void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
     // Statement 244 writes the field's blanks only for 245 to write over
     // them. When no event check is due at the end of 244, nothing can look
     // at the row before 245 ends, so the blanks and the text over them make
-    // one text, when it fits on the row and draws glyphs alone. The next
-    // record's field covers it, so it is written through writeTextLater:
-    // the surface may put it off until something could see it. A flag set
-    // after the test at 244 is checked at the end of 245, as it would be had
-    // it been set just after 244's check.
+    // one text, when it fits on the row. The next record's field covers it,
+    // so the surface is asked to put it off (writeTextLater) until something
+    // could see it; it declines a text that is not a run of glyphs, which is
+    // then written part by part below. A flag set after the test at 244 is
+    // checked at the end of 245, as it would be had it been set just after
+    // 244's check.
     surface_.locate(kPanelRow, kPanelFieldColumn);
     const std::size_t textLength = fieldTextLength(record.call, record.time, record.snr);
     if (!rewriteAlways_ && !steps.checkDue() && kPanelFieldColumn - 1 + textLength <= DisplaySurface::kColumns) {
         std::array<char, DisplaySurface::kColumns> line;
-        std::uint8_t lowest = 0;
-        const std::string_view field(line.data(),
-                                     composeField(record.call, record.time, record.snr, line.data(), lowest));
-        if (lowest >= 32 || DisplaySurface::drawsGlyphsOnly(field)) {
-            // The field lies right of the label: the label stays shown if
-            // nothing drew on the row since it was written.
-            const bool labelKept = labelWritten && surface_.rowVersion(kPanelRow) == labelVersion;
-            steps.step(245, [&] {
-                surface_.writeTextLater(field);
-                // Blanks after the text are 244's: 245 leaves the cursor
-                // after the text (which then ends before column 72).
-                if (textLength < field.size()) {
-                    surface_.locate(kPanelRow, kPanelFieldColumn + static_cast<std::int32_t>(textLength));
-                }
-            });
+        const std::string_view field(line.data(), composeField(record.call, record.time, record.snr, line.data()));
+        // The field lies right of the label: the label stays shown if
+        // nothing drew on the row since it was written.
+        const bool labelKept = labelWritten && surface_.rowVersion(kPanelRow) == labelVersion;
+        if (surface_.writeTextLater(field)) {  // the writes of 244 and 245
+            // Blanks after the text are 244's: 245 leaves the cursor after
+            // the text (which then ends before column 72).
+            if (textLength < field.size()) {
+                surface_.locate(kPanelRow, kPanelFieldColumn + static_cast<std::int32_t>(textLength));
+            }
+            steps.checkpoint(245);
             label_ = {labelKept, surface_.rowVersion(kPanelRow), labelForeground};
             return;
         }

@@ -394,7 +394,15 @@ bool ItemReader::readTextBuffered(Channel& ch, std::string& target) {
     if (next == 0) return false;
     const std::uint8_t* last = stop;
     while (last != first && (last[-1] == kSpace || last[-1] == kTab)) --last;
-    target.assign(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first));
+    // An item as long as the text it replaces (the calls, locators and
+    // times of a log mostly are) is copied over it byte by byte, which
+    // costs less for a few bytes than the library's copy.
+    const auto length = static_cast<std::size_t>(last - first);
+    if (length == target.size() && length <= 16) {
+        for (std::size_t i = 0; i < length; ++i) target[i] = static_cast<char>(first[i]);
+    } else {
+        target.assign(reinterpret_cast<const char*>(first), length);
+    }
     ch.position = next;
     return true;
 }

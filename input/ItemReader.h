@@ -171,10 +171,9 @@ private:
     bool readTextBuffered(Channel& ch, std::string& target);
     bool readInteger16Buffered(Channel& ch, std::int16_t& target);
     // Every item, fetched byte by byte: the plain path, which the buffered
-    // attempts stand in for where they can. Kept out of line so that the
-    // usual item pays for none of its registers.
-    [[gnu::noinline]] void readTextByByte(Channel& ch, std::string& target);
-    [[gnu::noinline]] void readInteger16ByByte(Channel& ch, std::int16_t& target);
+    // attempts stand in for where they can.
+    void readTextByByte(Channel& ch, std::string& target);
+    void readInteger16ByByte(Channel& ch, std::int16_t& target);
     // Appends the buffered bytes from the position up to the first comma,
     // CR, LF or end mark, and moves the position past them: the inside of an
     // unquoted text item without a fetch per byte.

@@ -415,7 +415,8 @@ struct Left {
 };
 
 // A script writes its texts "later" through `write`, which is writeTextLater
-// on one surface and writeText on the other.
+// on one surface (writeText when it declines the text) and writeText on the
+// other.
 using Write = std::function<void(DisplaySurface&, std::string_view)>;
 
 Left runScript(const std::function<void(DisplaySurface&, const Write&)>& script, bool later) {
@@ -425,11 +426,7 @@ Left runScript(const std::function<void(DisplaySurface&, const Write&)>& script,
     surface.selectMode();
     surface.fillBox(0, 330, 639, 370, 1);  // a band behind rows 21 to 24: every glyph changes pixels
     const Write write = [later](DisplaySurface& s, std::string_view text) {
-        if (later) {
-            s.writeTextLater(text);
-        } else {
-            s.writeText(text, false);
-        }
+        if (!later || !s.writeTextLater(text)) s.writeText(text, false);
     };
     script(surface, write);
     Left left{{}, surface.cursorRow(), surface.cursorColumn(), surface.lineBreakPending()};
@@ -522,10 +519,10 @@ TEST(TextPutOff, LeavesWhatWritingAtOnceLeaves) {
              field(s, w, "  Q7LONGCALLXYZW 12:34:56 -5 dB");
              s.writeText("next", false);
          }},
-        {"a text with a cursor code: written at once", [&](DisplaySurface& s, const Write& w) {
+        {"a text with a cursor code: declined, written at once", [&](DisplaySurface& s, const Write& w) {
              field(s, w, "  Q7\x1cGG 1200  1 dB    ");
          }},
-        {"a text past column 80: written at once", [&](DisplaySurface& s, const Write& w) {
+        {"a text past column 80: declined, written at once", [&](DisplaySurface& s, const Write& w) {
              field(s, w, "  Q7LONGERCALLXYZ 12:34:56 -5 dB");
          }},
     };
@@ -537,6 +534,36 @@ TEST(TextPutOff, LeavesWhatWritingAtOnceLeaves) {
         EXPECT_EQ(later.row, atOnce.row);
         EXPECT_EQ(later.column, atOnce.column);
         EXPECT_EQ(later.lineBreakPending, atOnce.lineBreakPending);
+    }
+}
+
+// Only a run of glyphs is put off; any other text is declined untouched,
+// for the caller to write as it must.
+TEST_F(TextTest, WriteTextLaterDeclinesWhatIsNotARunOfGlyphs) {
+    struct Case {
+        std::string text;
+        int column;
+        bool owed;  // a line break owed first
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Q7\x1cGG", 50, false, "a cursor code"},
+        {"A\tB", 50, false, "a tab"},
+        {"", 50, false, "nothing to write"},
+        {std::string(32, 'x'), 50, false, "runs past column 80"},
+        {"x", 80, true, "a line break owed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        surface.selectMode();
+        surface.locate(22, c.column);
+        if (c.owed) surface.writeText("y", false);
+        const auto before = plane();
+        const std::uint32_t version = surface.rowVersion(22);
+        EXPECT_FALSE(surface.writeTextLater(c.text));
+        EXPECT_TRUE(sameIndexPlane(before, plane()));
+        EXPECT_EQ(surface.rowVersion(22), version);
+        expectCursor(22, c.owed ? 80 : c.column, c.owed);
     }
 }
 
