@@ -84,7 +84,8 @@ void showBox(const std::string& caption, const std::string& text, Buttons button
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     if (yesNo) {
-        // No close button in the title bar: only Yes or No answers.
+        // No close button in the title bar, where the window manager lets
+        // the window choose: only Yes or No answers.
         box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     } else {
         box->setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -6,8 +6,9 @@
 // other windows, takes the keyboard when it opens, and is wide enough for
 // a title bar to show its whole caption. Yes/No, as on Windows: only its
 // buttons answer it. Enter answers Yes, Tab or the mnemonics (Y, N) reach
-// No; it offers no close button, and Escape and any close request (the
-// window manager's) leave it open. OK: Enter, Escape and closing answer OK.
+// No; it asks the window manager for no close button (openbox shows one
+// anyway), and Escape and any close request (the window manager's) leave
+// it open. OK: Enter, Escape and closing answer OK.
 //
 // The box is not modal: as on Windows, the program's own window still
 // takes keys and the close button while it is open. messageBox is called

@@ -138,10 +138,16 @@ qt_wait_window_named() {
 qt_wait_window() { qt_wait_window_named "$QT_TITLE_PATTERN" "${1:-20}"; }
 
 # Sets WIN_X WIN_Y WIN_WIDTH WIN_HEIGHT for X window $1 (root coordinates).
+# Read with xwininfo: under a window manager that puts the window into a
+# frame, xdotool counts the window's place in its frame twice.
 qt_window_geometry() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    WIN_X=$X WIN_Y=$Y WIN_WIDTH=$WIDTH WIN_HEIGHT=$HEIGHT
+    local info
+    info=$(xwininfo -id "$1") || fail "no window $1"
+    [[ $info =~ Absolute\ upper-left\ X:\ +(-?[0-9]+) ]] && WIN_X=${BASH_REMATCH[1]}
+    [[ $info =~ Absolute\ upper-left\ Y:\ +(-?[0-9]+) ]] && WIN_Y=${BASH_REMATCH[1]}
+    [[ $info =~ Width:\ +([0-9]+) ]] && WIN_WIDTH=${BASH_REMATCH[1]}
+    [[ $info =~ Height:\ +([0-9]+) ]] || fail "xwininfo gave no geometry for $1"
+    WIN_HEIGHT=${BASH_REMATCH[1]}
 }
 
 # Screenshot of a root-window rectangle into a PPM file: qt_shot X Y W H FILE.

@@ -24,7 +24,9 @@ expected="$qt_run_dir/expected.png"
 # The title bar of a wide window titled as the report, for comparison.
 caption="Unhandled Error #53"
 qt_start_helper "$qt_run_dir/xmessage.log" xmessage -title "$caption" -geometry 700x60+100+100 "reference"
-reference=$(qt_wait_window_named "^$caption\$" 20)
+reference=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" 2>/dev/null) ||
+    fail "the reference window did not come up"
+reference=${reference%%$'\n'*}
 qt_wait_active "$reference" 10
 qt_shot_title_bar "$reference" "$qt_run_dir/reference-title.ppm"
 kill "${qt_helper_pids[0]}"
