@@ -174,14 +174,16 @@ reports() {
 reports kestrel "$soak_dir/kestrel.stderr"
 reports kestrel-render "$soak_dir/render.stderr"
 
-# The generator stops (ending the log with a whole record); one refresh
-# of each later, both pictures are compared with a one-shot render.
+# The generator stops (ending the log with a whole record); once each
+# program has surely made a whole refresh since (two intervals: one may
+# have been under way at the stop), both pictures are compared with a
+# one-shot render.
 kill "$generator_pid"
 wait "$generator_pid" 2>/dev/null || true
 generator_pid=""
 records=$(($(wc -l <"$station/$log_name") - 1))
 say "end: the log holds $records records ($(wc -c <"$station/$log_name") bytes)"
-sleep "$("$python" -c "print(max(10, $every) + 3)")"
+sleep "$("$python" -c "print(2 * max(10, $every) + 3)")"
 "$render" "$station" "$soak_dir/final.png" 2>"$soak_dir/final.stderr" || true
 compare_pictures() {
     local name=$1 picture=$2 differing
