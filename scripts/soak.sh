@@ -21,6 +21,11 @@
 # stopped and a refresh has passed, whether the follower's last picture
 # and kestrel's window equal a one-shot kestrel-render of the final log.
 #
+# A record read while cut before its time field is drawn at 00:00, and its
+# dot's left column (x 29) lies outside the chart area, the one part a
+# refresh clears: such a dot stays in a picture that was drawn on, though
+# not in a one-shot render. The differing pixels are printed to tell it.
+#
 # Exit status 0 when both programs ran to the end, no other report came,
 # and both pictures are equal; 1 otherwise. Everything it starts is stopped
 # by process id on exit, also on failure or Ctrl+C. Not part of test.sh.
@@ -185,6 +190,15 @@ records=$(($(wc -l <"$station/$log_name") - 1))
 say "end: the log holds $records records ($(wc -c <"$station/$log_name") bytes)"
 sleep "$("$python" -c "print(2 * max(10, $every) + 3)")"
 "$render" "$station" "$soak_dir/final.png" 2>"$soak_dir/final.stderr" || true
+# where_different A.png B.png: the first few pixels where they differ.
+where_different() {
+    "$python" - "$1" "$2" <<'PY'
+import subprocess, sys
+a, b = (subprocess.run(["convert", f, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout for f in sys.argv[1:3])
+print(" ".join(f"({i // 3 % 640}, {i // 3 // 640}, {tuple(a[i:i + 3])}, {tuple(b[i:i + 3])})"
+               for i in range(0, min(len(a), len(b)), 3) if a[i:i + 3] != b[i:i + 3])[:400])
+PY
+}
 compare_pictures() {
     local name=$1 picture=$2 differing
     differing=$(compare -metric AE "$soak_dir/final.png" "$picture" "$soak_dir/diff-$name.png" 2>&1 >/dev/null || true)
@@ -192,6 +206,7 @@ compare_pictures() {
         say "end: $name's picture equals a one-shot kestrel-render of the final log"
     else
         say "end: $name's picture differs from a one-shot kestrel-render of the final log: $differing pixels (see $soak_dir/diff-$name.png)"
+        say "end: first differing pixels (x, y, one-shot, $name): $(where_different "$soak_dir/final.png" "$picture")"
         failed=1
     fi
 }
