@@ -136,15 +136,18 @@ k_cpu0=$(cpu "$kestrel_pid") r_cpu0=$(cpu "$render_pid")
 say "start: kestrel $(rss "$kestrel_pid") KiB resident, $((k_cpu0 * 1000 / ticks)) ms processor time so far"
 say "start: kestrel-render $(rss "$render_pid") KiB resident, $((r_cpu0 * 1000 / ticks)) ms processor time so far"
 
+# Notes once that the follower has ended, with its status and last words.
 render_end=""
+note_render_end() {
+    [[ -z $render_end && -n $render_pid ]] && ! running "$render_pid" || return 0
+    local status=0
+    wait "$render_pid" || status=$?
+    render_end="kestrel-render ended after $((SECONDS - started)) s with status $status: $(tail -n1 "$soak_dir/render.stderr")"
+    say "$render_end"
+    render_pid=""
+}
 until ((SECONDS - started >= seconds)); do
-    if [[ -z $render_end ]] && ! running "$render_pid"; then
-        render_status=0
-        wait "$render_pid" || render_status=$?
-        render_end="kestrel-render ended after $((SECONDS - started)) s with status $render_status"
-        say "$render_end"
-        render_pid=""
-    fi
+    note_render_end
     running "$kestrel_pid" || { say "kestrel ended after $((SECONDS - started)) s"; break; }
     sleep 1
 done
@@ -210,6 +213,7 @@ compare_pictures() {
         failed=1
     fi
 }
+note_render_end
 if [[ -n $render_pid ]] && running "$render_pid"; then
     compare_pictures kestrel-render "$soak_dir/picture.png"
 else
