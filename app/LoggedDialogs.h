@@ -1,11 +1,13 @@
 // LoggedDialogs: message boxes that also leave a line in a log.
 //
-// Wraps the platform's Dialogs: before each box is shown, its caption and
-// text go to the log stream as one line (reportLine: "Unhandled Error #53:
-// Line:146 File not found Continue?"), so that a terminal or a service's
-// log keeps every error report and critical error of the run, answered or
-// not. The answer is the wrapped box's own. Used on one thread at a time
-// (the control thread shows every box).
+// Wraps the platform's Dialogs: each box is one line in the log stream, so
+// that a terminal or a service's log keeps every error report and critical
+// error of the run. Its caption and text (reportLine: "Unhandled Error #53:
+// Line:146 File not found Continue?") are written and flushed before the
+// box is shown, so a box left open is in the log too; once it is answered,
+// " -> Yes" (No, OK, or "not shown" when the box could not be shown) ends
+// the line. The answer is the wrapped box's own. Used on one thread at a
+// time (the control thread shows every box).
 #pragma once
 
 #include <ostream>

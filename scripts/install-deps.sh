@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxxhash-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix
-  wine64 xvfb xdotool imagemagick x11-utils
+  wine64 xvfb xdotool imagemagick x11-utils openbox
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xdg-utils
   chromium icoutils git unzip
   strace
@@ -16,7 +16,9 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  # The status is read whole, not piped into a reader that may stop early.
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [[ $status != "install ok installed" ]]; then
     missing+=("$p")
   fi
 done

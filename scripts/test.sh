@@ -10,6 +10,11 @@
 # none of the others. The last line names the stages that failed ("build"
 # when a stage could not be built, "not run" when what it needs failed) or
 # says that all passed; the exit status is 1 when any failed.
+#
+# A skipped test did not run, though CTest counts it as passed: the stage
+# "skips" fails when any test of any stage did not run, unless
+# tests/allowed-skips.txt names it with the reason (scripts/check_skips.py
+# reads each ctest run's JUnit report).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,6 +34,18 @@ build() {
     shift
     cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
 }
+# run_ctest REPORT_NAME CTEST ARGS...: runs ctest, its JUnit report kept
+# for the skips stage in build/test-reports/REPORT_NAME.xml.
+reports_dir=$root/build/test-reports
+rm -rf "$reports_dir"
+mkdir -p "$reports_dir"
+reports=()
+run_ctest() {
+    local report=$reports_dir/$1.xml
+    shift
+    reports+=("$report")
+    ctest "$@" --output-junit "$report"
+}
 
 scripts/install-deps.sh || stage_failed deps
 
@@ -42,11 +59,11 @@ fi
 # Without a kestrel.exe of this build the end-to-end tests are left out of
 # the Linux build rather than run on an old program.
 if build linux -DKESTREL_WIN64_EXE="$kestrel_exe"; then
-    ctest --preset linux -j "$jobs" --label-exclude e2e || stage_failed unit
+    run_ctest unit --preset linux -j "$jobs" --label-exclude e2e || stage_failed unit
     if [[ -n $kestrel_exe ]]; then
         # The release archives the start tests unpack were built by the
         # unit stage (release_reproducible); they are not built again here.
-        ctest --preset linux --label-regex e2e --fixture-exclude-setup release_archives || stage_failed e2e
+        run_ctest e2e --preset linux --label-regex e2e --fixture-exclude-setup release_archives || stage_failed e2e
     else
         stage_failed e2e "not run"
     fi
@@ -56,13 +73,13 @@ else
 fi
 
 if build sanitize; then
-    ctest --preset sanitize -j "$jobs" || stage_failed sanitize
+    run_ctest sanitize --preset sanitize -j "$jobs" || stage_failed sanitize
 else
     stage_failed sanitize build
 fi
 
 if build tsan; then
-    ctest --preset tsan -j "$jobs" || stage_failed tsan
+    run_ctest tsan --preset tsan -j "$jobs" || stage_failed tsan
 else
     stage_failed tsan build
 fi
@@ -70,9 +87,17 @@ fi
 # The fuzz targets (clang, libFuzzer, ASan and UBSan), each for a short
 # bounded time; tests/fuzz/README.md tells how to run them for longer.
 if build fuzz; then
-    ctest --preset fuzz || stage_failed fuzz
+    run_ctest fuzz --preset fuzz || stage_failed fuzz
 else
     stage_failed fuzz build
+fi
+
+# Every test that did not run, in every ctest run above, is either listed
+# with its reason or fails this stage.
+if ((${#reports[@]})); then
+    python3 scripts/check_skips.py tests/allowed-skips.txt "${reports[@]}" || stage_failed skips
+else
+    stage_failed skips "not run"
 fi
 
 if ((${#failed[@]})); then

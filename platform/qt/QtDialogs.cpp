@@ -1,10 +1,15 @@
 #include "platform/qt/QtDialogs.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <chrono>
 #include <future>
@@ -18,28 +23,87 @@ namespace {
 
 QString fromBytes(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
+// A Yes/No report is answered by its buttons only, as on Windows, where
+// such a box offers no working close button and ignores Escape: an operator
+// who closes a box to be rid of it must not end the program by that.
+class ReportBox final : public QMessageBox {
+public:
+    ReportBox(const QString& caption, const QString& text, bool buttonsOnly)
+        : QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton), buttonsOnly_(buttonsOnly) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (buttonsOnly_ && event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    // A close request (the window manager's, or any other) is refused until
+    // a button has answered; the button's own closing comes after it.
+    void closeEvent(QCloseEvent* event) override {
+        if (buttonsOnly_ && clickedButton() == nullptr) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool buttonsOnly_;
+};
+
+// Makes the box at least as wide as its title needs in a window manager's
+// title bar, with room for the bar's icon and buttons: sized to its three
+// short lines alone, the box would show its title cut ("Unha...r #53").
+// The title is measured in the box's own font made bold, which is no smaller
+// than the title fonts of the usual desktops.
+void fitTitle(QMessageBox& box, const QString& caption) {
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int buttons = 4 * (metrics.height() + 8);
+    const int width = metrics.horizontalAdvance(caption) + buttons;
+    // The message box sizes itself to its layout's minimum width when shown;
+    // a spacer across the grid's columns sets that minimum.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()); grid != nullptr) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    } else {
+        box.setMinimumWidth(width);
+    }
+}
+
 // Shows the box on the GUI thread; `answered` is called once, with the
 // answer, when the box closes.
 void showBox(const std::string& caption, const std::string& text, Buttons buttons,
              std::function<void(Answer)> answered) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, fromBytes(caption), fromBytes(text), QMessageBox::NoButton);
+    const bool yesNo = buttons == Buttons::YesNo;
+    auto* box = new ReportBox(fromBytes(caption), fromBytes(text), yesNo);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (yesNo) {
+        // No close button in the title bar, where the window manager lets
+        // the window choose: only Yes or No answers.
+        box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    } else {
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    fitTitle(*box, fromBytes(caption));
     QPushButton* yes = nullptr;
-    if (buttons == Buttons::YesNo) {
+    if (yesNo) {
+        // Enter answers Yes; Tab or the mnemonics (Y, N) reach either button.
         yes = box->addButton(QMessageBox::Yes);
-        QPushButton* no = box->addButton(QMessageBox::No);
+        box->addButton(QMessageBox::No);
         box->setDefaultButton(yes);
-        box->setEscapeButton(no);
     } else {
         QPushButton* ok = box->addButton(QMessageBox::Ok);
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);
     }
-    // finished comes once, whether a button, a key or the window manager
-    // closed the box; clickedButton then names the button that counts.
+    // finished comes once, when a button (or, for OK, a key or the window
+    // manager) closed the box; clickedButton then names the button.
     QObject::connect(box, &QMessageBox::finished, box, [box, yes, buttons, answered = std::move(answered)](int) {
         if (buttons == Buttons::Ok) {
             answered(Answer::Ok);

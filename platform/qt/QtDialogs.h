@@ -3,10 +3,12 @@
 //
 // A box has no owner window and no icon, the caption as its title and the
 // text as plain text (its line feeds break the lines); it stays above the
-// other windows and takes the keyboard when it opens. Yes/No: Enter
-// answers Yes, Escape answers No, and so does closing the box through the
-// window manager, the one way to close it other than its buttons. OK: Enter,
-// Escape and closing answer OK.
+// other windows, takes the keyboard when it opens, and is wide enough for
+// a title bar to show its whole caption. Yes/No, as on Windows: only its
+// buttons answer it. Enter answers Yes, Tab or the mnemonics (Y, N) reach
+// No; it asks the window manager for no close button (openbox shows one
+// anyway), and Escape and any close request (the window manager's) leave
+// it open. OK: Enter, Escape and closing answer OK.
 //
 // The box is not modal: as on Windows, the program's own window still
 // takes keys and the close button while it is open. messageBox is called

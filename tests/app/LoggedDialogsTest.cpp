@@ -1,6 +1,6 @@
 // Error reports as one line for a log: the line's form, and LoggedDialogs
-// writing it before the box shows (so a box left open is in the log too)
-// and passing the box's own answer on.
+// writing it before the box shows (so a box left open is in the log too),
+// ending it with the answer, and passing the box's own answer on.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -36,13 +36,14 @@ TEST(ReportLine, LineBreaksBecomeBlanks) {
     }
 }
 
-TEST(LoggedDialogs, WritesEachBoxBeforeShowingItAndGivesItsAnswer) {
+TEST(LoggedDialogs, WritesEachBoxBeforeShowingItThenItsAnswer) {
     platform::VirtualClock clock;
     platform::HeadlessDialogs boxes(clock);
     std::ostringstream log;
     LoggedDialogs dialogs(boxes, log);
     boxes.setPolicy([&](const platform::ShownBox&) {
-        EXPECT_FALSE(log.str().empty()) << "the line comes before the box";
+        EXPECT_EQ(log.str(), "Unhandled Error #52: Line:147 Bad file name or number Continue?")
+            << "the report comes before the box, its answer after";
         return platform::Answer::No;
     });
     const auto report = RuntimeErrorReport::forError(52, 147);
@@ -51,10 +52,14 @@ TEST(LoggedDialogs, WritesEachBoxBeforeShowingItAndGivesItsAnswer) {
     EXPECT_EQ(dialogs.messageBox("Unhandled Error #62", "Line:242\nInput past end of file\nContinue?",
                                  platform::Buttons::YesNo),
               platform::Answer::Yes);
+    boxes.queueAnswer(platform::Answer::NotShown);
+    EXPECT_EQ(dialogs.messageBox("Critical Error", "Cannot find dynamic library file", platform::Buttons::Ok),
+              platform::Answer::NotShown);
     EXPECT_EQ(log.str(),
-              "Unhandled Error #52: Line:147 Bad file name or number Continue?\n"
-              "Unhandled Error #62: Line:242 Input past end of file Continue?\n");
-    ASSERT_EQ(boxes.boxes().size(), 2u);
+              "Unhandled Error #52: Line:147 Bad file name or number Continue? -> No\n"
+              "Unhandled Error #62: Line:242 Input past end of file Continue? -> Yes\n"
+              "Critical Error: Cannot find dynamic library file -> not shown\n");
+    ASSERT_EQ(boxes.boxes().size(), 3u);
     EXPECT_EQ(boxes.boxes()[0].caption, "Unhandled Error #52");
     EXPECT_EQ(boxes.boxes()[0].text, report.text) << "the box itself keeps its line breaks";
 }

@@ -11,6 +11,13 @@ row30 CLIENT.ppm MASK.txt
     CLIENT is the 640x480 client area; MASK the glyph pixels of row 30
     (16 lines of 640 '0'/'1'). Succeeds when row 30 shows those glyph pixels
     on the cream background: glyph pixels not cream, the others cream.
+title-shown REFERENCE.ppm SHOT.ppm
+    Both are title bars of a window manager's frames, as tall as each
+    other: REFERENCE of a wide window, SHOT of the window under test, with
+    the same title, both active. The title's text in REFERENCE is the run
+    of columns around the middle that differ from the bar's plain column
+    (the commonest one); succeeds when SHOT holds that text pixel for pixel,
+    which a title cut short ("Unha...r #53") does not.
 """
 import sys
 
@@ -86,11 +93,45 @@ def row30(client, mask_path):
     print(f"row 30 matches the prompt ({glyphs} glyph pixels)")
 
 
+def title_shown(reference, shot):
+    rw, rh, rat = read_ppm(reference)
+    sw, sh, sat = read_ppm(shot)
+    if rh != sh:
+        sys.exit(f"title bars {rh} and {sh} pixels tall")
+    ref_columns = [tuple(rat(x, y) for y in range(rh)) for x in range(rw)]
+    plain = max(set(ref_columns), key=ref_columns.count)
+    marked = [x for x in range(rw) if ref_columns[x] != plain]
+    # The text is the cluster of marked columns nearest the middle; its
+    # letters and words are a few plain columns apart, the frame's icon and
+    # buttons much further.
+    middle = rw // 2
+    if not marked:
+        sys.exit("the reference title bar shows no text")
+    seed = min(marked, key=lambda x: abs(x - middle))
+    left = right = seed
+    gap = 12
+    marked_set = set(marked)
+    while any(x in marked_set for x in range(left - gap, left)):
+        left = max(x for x in range(left - gap, left) if x in marked_set)
+    while any(x in marked_set for x in range(right + 1, right + gap + 1)):
+        right = max(x for x in range(right + 1, right + gap + 1) if x in marked_set)
+    text = ref_columns[left:right + 1]
+    shot_columns = [tuple(sat(x, y) for y in range(sh)) for x in range(sw)]
+    for start in range(0, sw - len(text) + 1):
+        if shot_columns[start:start + len(text)] == text:
+            print(f"the whole title ({len(text)} columns) shows at x={start}")
+            return
+    sys.exit(f"the title's text ({len(text)} columns, {left} to {right} of the reference) "
+             f"is not in the {sw}-pixel title bar")
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "cream-client":
         cream_client(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "row30":
         row30(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "title-shown":
+        title_shown(sys.argv[2], sys.argv[3])
     else:
         sys.exit(__doc__)
 

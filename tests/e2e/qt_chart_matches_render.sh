@@ -17,16 +17,6 @@ qt_wait_cream_surface "$id"
 
 # The first refresh pass draws within a moment of the menu bar; wait until
 # the client area settles on the rendered picture.
-client="$qt_run_dir/client.png"
-deadline=$((SECONDS + 15))
-while :; do
-    qt_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$qt_run_dir/client.ppm"
-    convert "ppm:$qt_run_dir/client.ppm" "png:$client"
-    differing=$(compare -metric AE "$expected" "$client" "$qt_run_dir/diff.png" 2>&1 >/dev/null || true)
-    [[ $differing == 0 ]] && break
-    ((SECONDS < deadline)) || fail "$differing pixels differ from $expected (see $client, $qt_run_dir/diff.png)"
-    qt_running || fail "kestrel ended by itself"
-    sleep 0.3
-done
+qt_wait_client_shows "$expected" 15
 log "the window shows the rendered picture"
 log "PASS"

@@ -2,16 +2,26 @@
 """Asks an X window to close, as a window manager's close button does.
 
 qt_close_window.py WINDOW_ID
+    Sends the window a WM_PROTOCOLS client message carrying
+    WM_DELETE_WINDOW (the ICCCM close request) through libX11, so the test
+    needs no window manager.
+qt_close_window.py --wm WINDOW_ID
+    Asks the running window manager to close the window: a
+    _NET_CLOSE_WINDOW message to the root window, as a pager or a taskbar
+    sends; the manager then sends WM_DELETE_WINDOW itself, if the window
+    may be closed.
 
-Sends the window a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW
-(the ICCCM close request) through libX11, so the test needs no window
-manager. Exits 1 when the display cannot be opened or the send fails.
+Exits 1 when the display cannot be opened or the send fails.
 """
 import ctypes
 import sys
 
 CLIENT_MESSAGE = 33
 NO_EVENT_MASK = 0
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
+# _NET_CLOSE_WINDOW's source indication: a pager, which stands for the user.
+SOURCE_PAGER = 2
 
 
 class ClientMessageEvent(ctypes.Structure):
@@ -33,9 +43,13 @@ class Event(ctypes.Union):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    through_manager = args[:1] == ["--wm"]
+    if through_manager:
+        args = args[1:]
+    if len(args) != 1:
         sys.exit(__doc__)
-    window = int(sys.argv[1], 0)
+    window = int(args[0], 0)
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -44,6 +58,8 @@ def main():
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 
     display = x11.XOpenDisplay(None)
     if not display:
@@ -51,11 +67,19 @@ def main():
     event = Event()
     event.client.type = CLIENT_MESSAGE
     event.client.window = window
-    event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
     event.client.format = 32
-    event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    event.client.data[1] = 0  # CurrentTime
-    sent = x11.XSendEvent(display, window, 0, NO_EVENT_MASK, ctypes.byref(event))
+    if through_manager:
+        event.client.message_type = x11.XInternAtom(display, b"_NET_CLOSE_WINDOW", 0)
+        event.client.data[0] = 0  # CurrentTime
+        event.client.data[1] = SOURCE_PAGER
+        root = x11.XDefaultRootWindow(display)
+        sent = x11.XSendEvent(display, root, 0, SUBSTRUCTURE_NOTIFY_MASK | SUBSTRUCTURE_REDIRECT_MASK,
+                              ctypes.byref(event))
+    else:
+        event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        sent = x11.XSendEvent(display, window, 0, NO_EVENT_MASK, ctypes.byref(event))
     x11.XFlush(display)
     x11.XCloseDisplay(display)
     if not sent:

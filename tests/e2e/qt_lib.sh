@@ -1,9 +1,11 @@
 # Shared by the end-to-end tests of the Linux desktop program `kestrel` (Qt)
-# on a private Xvfb without a window manager.
+# on a private Xvfb, without a window manager unless a test starts one
+# (qt_start_window_manager: openbox).
 #
 # A test script sources this file and calls qt_begin first. Everything it
-# starts (Xvfb, the program) is recorded and ended again on exit, by process
-# id, also when the test fails; nothing else is touched.
+# starts (Xvfb, the window manager, the program, helper windows) is recorded
+# and ended again on exit, by process id, also when the test fails; nothing
+# else is touched.
 #
 # The run folder holds program/ (a copy of kestrel with the fixture files,
 # so that its own folder is the one it reads from), elsewhere/ (the
@@ -27,6 +29,8 @@ if [[ -x /usr/bin/python3 ]]; then QT_PYTHON=/usr/bin/python3; else QT_PYTHON=py
 readonly QT_PYTHON
 
 qt_xvfb_pid=""
+qt_wm_pid=""
+qt_helper_pids=()
 qt_program_pid=""
 qt_program_status=""
 qt_run_dir=""
@@ -45,6 +49,11 @@ qt_cleanup() {
         kill "$qt_program_pid" 2>/dev/null
         wait "$qt_program_pid" 2>/dev/null
     fi
+    local pid
+    for pid in "${qt_helper_pids[@]}" $qt_wm_pid; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     if [[ -n $qt_xvfb_pid ]]; then
         kill "$qt_xvfb_pid" 2>/dev/null
         wait "$qt_xvfb_pid" 2>/dev/null
@@ -129,10 +138,16 @@ qt_wait_window_named() {
 qt_wait_window() { qt_wait_window_named "$QT_TITLE_PATTERN" "${1:-20}"; }
 
 # Sets WIN_X WIN_Y WIN_WIDTH WIN_HEIGHT for X window $1 (root coordinates).
+# Read with xwininfo: under a window manager that puts the window into a
+# frame, xdotool counts the window's place in its frame twice.
 qt_window_geometry() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    WIN_X=$X WIN_Y=$Y WIN_WIDTH=$WIDTH WIN_HEIGHT=$HEIGHT
+    local info
+    info=$(xwininfo -id "$1") || fail "no window $1"
+    [[ $info =~ Absolute\ upper-left\ X:\ +(-?[0-9]+) ]] && WIN_X=${BASH_REMATCH[1]}
+    [[ $info =~ Absolute\ upper-left\ Y:\ +(-?[0-9]+) ]] && WIN_Y=${BASH_REMATCH[1]}
+    [[ $info =~ Width:\ +([0-9]+) ]] && WIN_WIDTH=${BASH_REMATCH[1]}
+    [[ $info =~ Height:\ +([0-9]+) ]] || fail "xwininfo gave no geometry for $1"
+    WIN_HEIGHT=${BASH_REMATCH[1]}
 }
 
 # Screenshot of a root-window rectangle into a PPM file: qt_shot X Y W H FILE.
@@ -187,6 +202,81 @@ qt_wait_exit() {
     done
     fail "kestrel still running after $1 s"
 }
+
+# Waits up to $2 seconds until the client area (at CLIENT_X, CLIENT_Y)
+# shows the picture $1 (a 640x480 PNG) pixel for pixel.
+qt_wait_client_shows() {
+    local expected=$1 timeout=$2 deadline=$((SECONDS + $2)) client="$qt_run_dir/client.png" differing
+    while :; do
+        qt_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$qt_run_dir/client.ppm"
+        convert "ppm:$qt_run_dir/client.ppm" "png:$client"
+        differing=$(compare -metric AE "$expected" "$client" "$qt_run_dir/diff.png" 2>&1 >/dev/null || true)
+        [[ $differing == 0 ]] && return 0
+        ((SECONDS < deadline)) || fail "$differing pixels differ from $expected within $timeout s (see $client, $qt_run_dir/diff.png)"
+        qt_running || fail "kestrel ended by itself"
+        sleep 0.3
+    done
+}
+
+# ---------------------------------------------------------------- window manager
+# Starts openbox, Debian's defaults, on the test's display and waits until
+# it manages the screen. Its configuration folder is private to the run.
+qt_start_window_manager() {
+    mkdir -p "$qt_run_dir/config"
+    XDG_CONFIG_HOME="$qt_run_dir/config" openbox --sm-disable >"$qt_run_dir/openbox.log" 2>&1 &
+    qt_wm_pid=$!
+    local deadline=$((SECONDS + 20))
+    until [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true) == *"window id"* ]]; do
+        ((SECONDS < deadline)) || fail "openbox did not take the screen within 20 s"
+        kill -0 "$qt_wm_pid" 2>/dev/null || fail "openbox ended: $(cat "$qt_run_dir/openbox.log")"
+        sleep 0.1
+    done
+    log "openbox manages $DISPLAY (pid $qt_wm_pid)"
+}
+
+# Starts a helper program (a window to compare with) in the background;
+# it is ended with the test: qt_start_helper OUT PROGRAM ARGS...
+qt_start_helper() {
+    local out=$1
+    shift
+    "$@" >"$out" 2>&1 &
+    qt_helper_pids+=("$!")
+}
+
+# Sets FRAME_LEFT FRAME_RIGHT FRAME_TOP FRAME_BOTTOM: the widths of the
+# window manager's frame around X window $1 (0 when it has none).
+qt_frame_extents() {
+    local line values
+    line=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null || true)
+    FRAME_LEFT=0 FRAME_RIGHT=0 FRAME_TOP=0 FRAME_BOTTOM=0
+    if [[ $line == *=* ]]; then
+        values=${line#*= }
+        IFS=', ' read -r FRAME_LEFT FRAME_RIGHT FRAME_TOP FRAME_BOTTOM <<<"$values"
+    fi
+}
+
+# Shoots the title bar of window $1's frame (the frame's width, the top
+# extent's height) into the PPM file $2.
+qt_shot_title_bar() {
+    qt_window_geometry "$1"
+    qt_frame_extents "$1"
+    ((FRAME_TOP > 0)) || fail "window $1 has no title bar"
+    qt_shot $((WIN_X - FRAME_LEFT)) $((WIN_Y - FRAME_TOP)) $((WIN_WIDTH + FRAME_LEFT + FRAME_RIGHT)) "$FRAME_TOP" "$2"
+}
+
+# Waits up to $2 seconds until X window $1 is the active window.
+qt_wait_active() {
+    local deadline=$((SECONDS + $2))
+    until [[ $(xdotool getactivewindow 2>/dev/null || true) == "$1" ]]; do
+        ((SECONDS < deadline)) || fail "window $1 did not become the active window within $2 s"
+        sleep 0.1
+    done
+}
+
+# Asks the window manager to close window $1, as its close button does
+# (_NET_CLOSE_WINDOW to the root window; the manager sends the window its
+# WM_DELETE_WINDOW request when it lets the window be closed).
+qt_wm_close() { "$QT_PYTHON" "$QT_E2E_DIR/qt_close_window.py" --wm "$1" || fail "could not ask the window manager to close $1"; }
 
 # The error-report lines the program wrote to standard error so far.
 qt_report_lines() { grep -a -E '^(Unhandled|Critical) Error' "$qt_run_dir/stderr.txt" || true; }

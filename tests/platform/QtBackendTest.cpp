@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <string>
@@ -263,16 +265,28 @@ Answer answerBox(Buttons buttons, Act answer, std::string* caption = nullptr, st
     if (caption != nullptr) *caption = box->windowTitle().toStdString();
     if (text != nullptr) *text = box->text().toStdString();
     answer(box);
-    while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) QCoreApplication::processEvents();
+    // A box the action left open fails the test and is then answered, so
+    // that the next one can come.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the box is still open";
+            box->button(QMessageBox::Yes) != nullptr ? box->button(QMessageBox::Yes)->click() : box->button(QMessageBox::Ok)->click();
+        }
+    }
     return result.get();
 }
 
+// Presses and releases a key (a push button clicks on the release of Space).
 void pressKey(QWidget* box, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &release);
 }
 
-TEST(QtDialogs, EnterAnswersYesEscapeAndClosingAnswerNo) {
+TEST(QtDialogs, YesNoIsAnsweredByItsButtonsOnly) {
     std::string caption;
     std::string text;
     EXPECT_EQ(answerBox(Buttons::YesNo, [](QMessageBox* box) { pressKey(box, Qt::Key_Return); },
@@ -280,10 +294,49 @@ TEST(QtDialogs, EnterAnswersYesEscapeAndClosingAnswerNo) {
               Answer::Yes);
     EXPECT_EQ(caption, "Unhandled Error #53");
     EXPECT_EQ(text, "Line:146\nFile not found\nContinue?");
-    EXPECT_EQ(answerBox(Buttons::YesNo, [](QMessageBox* box) { pressKey(box, Qt::Key_Escape); }), Answer::No);
-    EXPECT_EQ(answerBox(Buttons::YesNo, [](QMessageBox* box) { box->close(); }), Answer::No);
+    // As on Windows: Escape and a close request leave the box open, and no
+    // close button is offered; then a button answers.
+    EXPECT_EQ(answerBox(Buttons::YesNo,
+                        [](QMessageBox* box) {
+                            EXPECT_FALSE(box->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+                            pressKey(box, Qt::Key_Escape);
+                            QCoreApplication::processEvents();
+                            EXPECT_TRUE(box->isVisible()) << "Escape closed the box";
+                            EXPECT_FALSE(box->close()) << "a close request closed the box";
+                            QCoreApplication::processEvents();
+                            EXPECT_TRUE(box->isVisible()) << "a close request closed the box";
+                            box->button(QMessageBox::Yes)->click();
+                        }),
+              Answer::Yes);
     EXPECT_EQ(answerBox(Buttons::YesNo, [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }), Answer::No);
+    EXPECT_EQ(answerBox(Buttons::YesNo, [](QMessageBox* box) { pressKey(box, Qt::Key_N); }), Answer::No)
+        << "the No button's mnemonic";
+    EXPECT_EQ(answerBox(Buttons::YesNo,
+                        [](QMessageBox* box) {
+                            box->button(QMessageBox::Yes)->setFocus();
+                            pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+                            ASSERT_EQ(QApplication::focusWidget(), box->button(QMessageBox::No)) << "Tab reaches No";
+                            pressKey(QApplication::focusWidget(), Qt::Key_Space);
+                        }),
+              Answer::No);
+}
+
+TEST(QtDialogs, OkIsAnsweredByEnterEscapeOrClosing) {
+    EXPECT_EQ(answerBox(Buttons::Ok, [](QMessageBox* box) { pressKey(box, Qt::Key_Return); }), Answer::Ok);
     EXPECT_EQ(answerBox(Buttons::Ok, [](QMessageBox* box) { pressKey(box, Qt::Key_Escape); }), Answer::Ok);
+    EXPECT_EQ(answerBox(Buttons::Ok, [](QMessageBox* box) { box->close(); }), Answer::Ok);
+}
+
+// A box sized to its three short lines is narrower than its title in a
+// bold title-bar font: a window manager then shows "Unha...r #53".
+TEST(QtDialogs, TheBoxIsWiderThanItsTitleInBold) {
+    answerBox(Buttons::YesNo, [](QMessageBox* box) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int title = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+        EXPECT_GT(box->width(), title + 60) << "title " << title << " px wide";
+        box->button(QMessageBox::Yes)->click();
+    });
 }
 
 }  // namespace

@@ -5,19 +5,13 @@
 # and no message box opens within two refreshes; Escape and a key end it
 # with exit code 0.
 #
-# Exit status 77 (skipped) while the archive holds no kestrel.
-#
 # Environment: RELEASE_DIR, the folder of the archives; E2E_BUILD and
 # KESTREL_ROW30_MASK as for the tests in tests/e2e.
 source "$(dirname "$0")/../e2e/lib.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}" "${KESTREL_ROW30_MASK:?}"
-tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' | head -n1)
+tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' -print -quit)
 [[ -n $tarball ]] || fail "no Linux archive in $RELEASE_DIR"
 top=$(basename "$tarball" .tar.gz)
-if ! tar -tzf "$tarball" | grep -qx "$top/kestrel"; then
-    echo "$tarball holds no kestrel yet: skipped"
-    exit 77
-fi
 
 trap e2e_cleanup EXIT
 trap 'exit 130' INT TERM
@@ -26,6 +20,9 @@ e2e_run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/release-linux.XXXXXX")
 mkdir -p "$e2e_run_dir/unpacked" "$e2e_run_dir/elsewhere"
 tar -xzf "$tarball" -C "$e2e_run_dir/unpacked"
 program=$e2e_run_dir/unpacked/$top
+# An archive without the programs fails here: this test is never skipped.
+[[ -x $program/kestrel ]] || fail "$tarball holds no $top/kestrel"
+[[ -x $program/kestrel-render ]] || fail "$tarball holds no $top/kestrel-render"
 expected=$e2e_run_dir/expected.png
 "$program/kestrel-render" "$program" "$expected" || fail "kestrel-render reports on the unpacked folder"
 mask=$e2e_run_dir/row30-mask.txt

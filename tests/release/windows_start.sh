@@ -11,8 +11,8 @@
 source "$(dirname "$0")/../e2e/lib.sh"
 : "${RELEASE_DIR:?}" "${KESTREL_ROW30_MASK:?}"
 readonly SUPPORT=$E2E_DIR/../support
-zip=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-windows-x64.zip' | head -n1)
-tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' | head -n1)
+zip=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-windows-x64.zip' -print -quit)
+tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' -print -quit)
 [[ -n $zip && -n $tarball ]] || fail "no release archives in $RELEASE_DIR"
 top=$(basename "$zip" .zip)
 
@@ -31,7 +31,7 @@ log "unpacked: $(cd "$program" && ls | tr '\n' ' ')"
 
 mkdir -p "$e2e_run_dir/linux"
 tar -xzf "$tarball" -C "$e2e_run_dir/linux"
-render=$(find "$e2e_run_dir/linux" -name kestrel-render -type f | head -n1)
+render=$(find "$e2e_run_dir/linux" -name kestrel-render -type f -print -quit)
 [[ -n $render ]] || fail "$tarball holds no kestrel-render"
 expected=$e2e_run_dir/expected.png
 "$render" "$program" "$expected" || fail "kestrel-render reports on the unpacked folder"

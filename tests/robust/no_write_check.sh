@@ -6,8 +6,10 @@
 #       passes of the program there under strace (the picture goes to
 #       another folder) and checks every file operation on the station:
 #       opens are read-only, nothing else touches it, and its files are
-#       byte for byte what they were. Exit 77 (skipped) when strace is
-#       missing or may not trace (ptrace refused in a container).
+#       byte for byte what they were. Fails when strace is missing
+#       (scripts/install-deps.sh installs it); exit 77 (skipped) when it may
+#       not trace (ptrace refused in a container), which scripts/test.sh
+#       counts as a failure unless tests/allowed-skips.txt allows it.
 #   no_write_check.sh sources SOURCE_DIR
 #       Reads the program's sources: every file open in the platform layers
 #       is read-only on an existing file, and nothing in the program's code
@@ -19,7 +21,7 @@ fail() { echo "no-write check FAILED: $*" >&2; exit 1; }
 case "${1:-}" in
 trace)
     render=$2 fixture=$3
-    command -v strace >/dev/null || { echo "strace is not installed: skipped"; exit 77; }
+    command -v strace >/dev/null || fail "strace is not installed"
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     if ! strace -f -o /dev/null true 2>"$work/probe"; then
@@ -92,8 +94,9 @@ sources)
     # The Windows backend: read access, existing files only.
     calls=$(grep -c 'CreateFileA(' platform/win32/*.cpp | awk -F: '{s+=$2} END {print s}')
     [ "$calls" -ge 1 ] || fail "no CreateFileA found in platform/win32"
-    grep -A2 'CreateFileA(' platform/win32/*.cpp | grep -q 'GENERIC_READ' || fail "CreateFileA without GENERIC_READ"
-    grep -A2 'CreateFileA(' platform/win32/*.cpp | grep -q 'OPEN_EXISTING' || fail "CreateFileA without OPEN_EXISTING"
+    opens=$(grep -A2 'CreateFileA(' platform/win32/*.cpp)
+    [[ $opens == *GENERIC_READ* ]] || fail "CreateFileA without GENERIC_READ"
+    [[ $opens == *OPEN_EXISTING* ]] || fail "CreateFileA without OPEN_EXISTING"
     if grep -nE 'GENERIC_WRITE|GENERIC_ALL|CREATE_ALWAYS|CREATE_NEW|OPEN_ALWAYS|TRUNCATE_EXISTING|FILE_APPEND_DATA' platform/win32/*.cpp; then
         fail "the Windows backend asks for write access or creation"
     fi

@@ -3,15 +3,8 @@
 # `kestrel-render --every 1 FOLDER chart.png` keeps the picture fresh, behind
 # a static web server. After a few seconds headless Chromium shows the
 # chart that kestrel-render draws from the folder.
-#
-# Exit status 77 (skipped) while kestrel-render has no --every option.
 source "$(dirname "$0")/lib.sh"
 : "${KESTREL_RENDER:?}"
-answer=$("$KESTREL_RENDER" --every 1 2>&1 || true)
-if [[ $answer == *"unknown option"* ]]; then
-    echo "kestrel-render has no --every option yet: skipped"
-    exit 77
-fi
 web_begin
 station=$web_dir/station
 site=$web_dir/site

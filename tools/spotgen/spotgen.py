@@ -10,6 +10,13 @@ yet, or is empty, first gets its header line.
     spotgen.py LOG --count 20       stop after 20 records
     spotgen.py LOG --day 300        write 300 records spread over a whole
                                     day, in time order, and stop
+    spotgen.py LOG --rate 200       about 200 records a second, written in
+                                    pieces as a decoder's buffered writes
+                                    are: every 20 ms what has come since,
+                                    now and then cut inside a record (the
+                                    rest comes with the next piece); until
+                                    interrupted (SIGINT or SIGTERM), which
+                                    writes the rest, so the log ends whole
 
 The watched calls of the sample setup file (Q1AAA ... Q6FFF) come up more
 often than the others, so the legend colours show on the chart. --seed
@@ -20,6 +27,7 @@ import argparse
 import math
 import os
 import random
+import signal
 import sys
 import time
 
@@ -75,14 +83,48 @@ def write_record(log, line):
     os.fsync(log.fileno())
 
 
+def write_in_pieces(log, band, rng, rate, count):
+    """Appends about `rate` records a second in pieces until interrupted."""
+    pending = b""
+    written = 0
+    due = 0.0
+    start = time.monotonic()
+    try:
+        while not count or written < count:
+            time.sleep(0.02)
+            due = (time.monotonic() - start) * rate
+            now = time.localtime()
+            while written < due and (not count or written < count):
+                pending += (band.spot(now.tm_hour * 60 + now.tm_min) + "\r\n").encode("ascii")
+                written += 1
+            if not pending:
+                continue
+            # One piece in ten stops inside its last record.
+            cut = len(pending)
+            if rng.random() < 0.1:
+                last = pending.rfind(b"\n", 0, len(pending) - 1) + 1
+                cut = rng.randrange(last + 1, len(pending))
+            log.write(pending[:cut])
+            log.flush()
+            pending = pending[cut:]
+    except KeyboardInterrupt:
+        pass
+    finally:
+        log.write(pending)
+        log.flush()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("log", help="path of the spot log to append to")
     parser.add_argument("--interval", type=float, default=1.0, help="seconds between records (default 1)")
     parser.add_argument("--count", type=int, default=0, help="stop after this many records (default: never)")
     parser.add_argument("--day", type=int, default=0, metavar="N", help="write N records across a whole day and stop")
+    parser.add_argument("--rate", type=float, default=0, help="records a second, written in pieces (see above)")
     parser.add_argument("--seed", type=int, default=None, help="seed of the random choices")
     args = parser.parse_args()
+    # SIGTERM ends the run as Ctrl+C does.
+    signal.signal(signal.SIGTERM, signal.default_int_handler)
 
     rng = random.Random(args.seed)
     band = Band(rng)
@@ -91,6 +133,10 @@ def main():
     if args.day:
         for minute in sorted(rng.randrange(24 * 60) for _ in range(args.day)):
             write_record(log, band.spot(minute))
+        return 0
+
+    if args.rate > 0:
+        write_in_pieces(log, band, rng, args.rate, args.count)
         return 0
 
     written = 0
