@@ -11,7 +11,9 @@
 #include "app/LoggedDialogs.h"
 #include "app/Program.h"
 #include "platform/posix/PosixFiles.h"
+#include "platform/posix/ProgramFile.h"
 #include "platform/posix/SteadyClock.h"
+#include "platform/posix/UserFolder.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtProcess.h"
@@ -30,6 +32,16 @@ int main() {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::cerr << "kestrel: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+        return 1;
+    }
+
+    // Installed from the package, the program runs in the user's own Kestrel
+    // folder, made from the shipped samples on the first start: the one
+    // write, done before the program proper starts.
+    const RunPlace place = placeToRun(programFileRealPath(), "kestrel", std::getenv("XDG_CONFIG_HOME"),
+                                      std::getenv("HOME"));
+    if (!place.error.empty()) {
+        std::cerr << "kestrel: " << place.error << '\n';
         return 1;
     }
     // The chart is shown one screen pixel per picture pixel: the desktop's
@@ -54,7 +66,7 @@ int main() {
     static kestrel::LoggedDialogs dialogs(boxes, std::cerr);
     static QtMenus menus(window);
     static QtShell shell;
-    static QtProcess process;
+    static QtProcess process(place.programPath);
     static Platform platform{clock, files, window, dialogs, menus, shell, process};
     kestrel::runProgram(platform);
 }
