@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The package's systemd user unit kestrel-chart.service passes
-# `systemd-analyze verify` against the unpacked package (the programs it
-# runs are there), and names the options kestrel-render understands.
+# `systemd-analyze verify`, and its ExecStart is a command line that
+# kestrel-render takes: run once, it makes the user's folder and the picture.
 #
 # Environment: RELEASE_DIR, the folder of the packages.
 set -euo pipefail
@@ -18,10 +18,14 @@ trap 'rm -rf "$work"' EXIT
 dpkg -x "$deb" "$work/root"
 unit=$work/root/usr/lib/systemd/user/kestrel-chart.service
 [[ -f $unit ]] || fail "the package holds no usr/lib/systemd/user/kestrel-chart.service"
-# The unit runs /usr/bin programs: verified with the package's tree as the root.
-cp /usr/bin/mkdir /usr/bin/cp "$work/root/usr/bin/"
-systemd-analyze --user verify --root="$work/root" "$unit" >"$work/verify.log" 2>&1 ||
-    { cat "$work/verify.log" >&2; fail "systemd-analyze verify"; }
+# verify checks that the programs it runs are there: the unit is verified
+# as a copy that runs the unpacked kestrel-render (systemd-analyze cannot
+# take the unpacked tree as the root of a user manager). Its manual page is
+# in the package (release_contents), not on this machine.
+mkdir -p "$work/units" && mkdir -m 0700 "$work/runtime"
+sed "s|/usr/bin/kestrel-render|$work/root/usr/bin/kestrel-render|" "$unit" >"$work/units/kestrel-chart.service"
+XDG_RUNTIME_DIR=$work/runtime systemd-analyze --user verify --man=no "$work/units/kestrel-chart.service" \
+    >"$work/verify.log" 2>&1 || { cat "$work/verify.log" >&2; fail "systemd-analyze verify"; }
 [[ ! -s $work/verify.log ]] || { cat "$work/verify.log" >&2; fail "systemd-analyze verify has remarks"; }
 log "systemd-analyze verify: no remarks"
 # The command line of ExecStart, without the picture, is one kestrel-render takes.
