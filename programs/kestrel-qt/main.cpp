@@ -2,6 +2,8 @@
 // the program on it; every box it shows is also written to standard error
 // as one line.
 #include <QApplication>
+#include <QMessageBox>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -40,10 +42,6 @@ int main() {
     // write, done before the program proper starts.
     const RunPlace place = placeToRun(programFileRealPath(), "kestrel", std::getenv("XDG_CONFIG_HOME"),
                                       std::getenv("HOME"));
-    if (!place.error.empty()) {
-        std::cerr << "kestrel: " << place.error << '\n';
-        return 1;
-    }
     // The chart is shown one screen pixel per picture pixel: the desktop's
     // scaling for high-resolution screens, automatic or asked for, would
     // stretch it.
@@ -58,6 +56,12 @@ int main() {
     // The window's close button asks the program to end; Qt must not end it
     // on its own when the last box closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Started from the desktop's menu, standard error is seen by nobody.
+    if (!place.error.empty()) {
+        std::cerr << "kestrel: " << place.error << '\n';
+        QMessageBox::critical(nullptr, "Kestrel", QString::fromStdString("Kestrel cannot start: " + place.error));
+        return 1;
+    }
 
     // A backslash in the log path is an ordinary character of a file name here.
     static PosixFiles files(Backslash::Character);
