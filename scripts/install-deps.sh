@@ -11,7 +11,7 @@ packages=(
   wine64 xvfb xdotool imagemagick x11-utils
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xdg-utils
   chromium icoutils git unzip
-  strace
+  strace desktop-file-utils pkg-config
   dpkg-dev lintian systemd
 )
 

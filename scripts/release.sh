@@ -7,9 +7,11 @@
 #   build/release/SHA256SUMS
 #
 # VERSION is the project's version in the top CMakeLists.txt. Each archive
-# holds one folder with the programs, "Kestrel Help.txt", the sample setup
-# file and the sample log it names, as `cmake --install` lays them out.
-# The Debian package installs the programs into /usr (make_deb below).
+# holds one flat folder with the programs, "Kestrel Help.txt", the sample
+# setup file and the sample log it names, as `cmake --install` lays them out
+# (on Linux its component "portable"). The Debian package installs the
+# programs into /usr, as a plain `cmake --install` lays them out (make_deb
+# below).
 #
 # Two runs from the same commit give the same bytes, wherever the tree is:
 # the sources are taken from the commit (git archive), not from the working
@@ -73,17 +75,16 @@ cmake --build "$work/win64" -j "$jobs"
 windows=kestrel-$version-windows-x64
 cmake --install "$work/win64" --prefix "$work/stage/$windows" --strip >/dev/null
 
-# Linux: the programs built by the linux preset, without the tests.
+# Linux: the programs built by the linux preset, without the tests, laid
+# out as the portable folder (dist/CMakeLists.txt). It names no path of its
+# own: install-desktop-entry.sh in it writes a desktop entry for wherever
+# the folder was unpacked.
 (cd "$src" && cmake --preset linux -B "$work/linux" \
-    -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map") >/dev/null
 cmake --build "$work/linux" -j "$jobs"
 linux=kestrel-$version-linux-x86_64
-# Installed as if into /opt, where the desktop entry expects the folder to
-# be unpacked (it names the folder: a desktop entry takes no relative path);
-# staged through DESTDIR so that no path of this machine enters the archive.
-DESTDIR="$work/root" cmake --install "$work/linux" --prefix "/opt/$linux" --strip >/dev/null
-mv "$work/root/opt/$linux" "$work/stage/$linux"
+cmake --install "$work/linux" --component portable --prefix "$work/stage/$linux" --strip >/dev/null
 
 # make_deb ARCH TREE: $out/kestrel_VERSION_ARCH.deb from TREE, the root of
 # `DESTDIR=TREE cmake --install BUILD --prefix /usr --strip` of a build for

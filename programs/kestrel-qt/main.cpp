@@ -1,12 +1,16 @@
 // kestrel: the Linux desktop program. Builds the Qt backend bundle and runs
 // the program on it; every box it shows is also written to standard error
-// as one line.
+// as one line. `kestrel --version` and `kestrel --help` answer without a
+// window; the program itself takes no arguments.
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -25,10 +29,40 @@
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the number conversions need long double with a 64-bit significand (x86-64)");
 
-int main() {
+namespace {
+
+// The installed icon from the desktop's icon theme (share/icons/hicolor),
+// else the one beside the program in the portable folder.
+QIcon programIcon() {
+    QIcon icon = QIcon::fromTheme(QStringLiteral("kestrel"));
+    if (icon.isNull()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrel.png");
+        if (QFileInfo::exists(beside)) icon = QIcon(beside);
+    }
+    return icon;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     using namespace kestrel::platform;
     // The clock first: it counts from here, the start of the process.
     static SteadyClock clock;
+
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
+            std::cout << "kestrel " KESTREL_VERSION "\n";
+            return 0;
+        }
+        const bool help = std::strcmp(argv[1], "--help") == 0 && argc == 2;
+        (help ? std::cout : std::cerr)
+            << "usage: kestrel [--help | --version]\n"
+               "Kestrel follows the spot log named in KestrelUS003.set, in Kestrel's folder,\n"
+               "and draws it every ten seconds; see \"Kestrel Help.txt\". Installed from the\n"
+               "package, Kestrel's folder is your own: $XDG_CONFIG_HOME/kestrel, by default\n"
+               "~/.config/kestrel, made from the samples on your first start.\n";
+        return help ? 0 : 2;
+    }
 
     // Without a display Qt would abort in its own words; say it plainly.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -49,13 +83,17 @@ int main() {
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     // The program takes no arguments, so none reach Qt either.
-    static int argc = 1;
+    static int qtArgc = 1;
     static char name[] = "kestrel";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    static char* qtArgv[] = {name, nullptr};
+    static QApplication app(qtArgc, qtArgv);
     // The window's close button asks the program to end; Qt must not end it
     // on its own when the last box closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The desktop matches the window with kestrel.desktop (its icon and name
+    // in the taskbar); where it shows the window's own icon, it is Kestrel's.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrel"));
+    QApplication::setWindowIcon(programIcon());
     // Started from the desktop's menu, standard error is seen by nobody.
     if (!place.error.empty()) {
         std::cerr << "kestrel: " << place.error << '\n';

@@ -2,8 +2,9 @@
 # What the release archives hold: their checksums; the project's version in
 # their names and in kestrel.exe's version information; kestrel.exe's
 # icon, the one in dist/; beside the programs, the files of dist/ unchanged
-# (help, sample setup file, the sample log it names; the icon's PNG and the
-# web page in the Linux archive).
+# (help, sample setup file, the sample log it names; in the Linux archive
+# the Linux help, the icon's PNG, the web page and install-desktop-entry.sh)
+# and nothing else.
 #
 # Environment: RELEASE_DIR, the folder of the archives.
 set -euo pipefail
@@ -31,18 +32,19 @@ tar -xzf "$RELEASE_DIR/$linux.tar.gz" -C "$work"
 listing=$(cd "$work/$windows" && find . -mindepth 1 | sort | tr '\n' '|')
 [[ $listing == "./Kestrel Help.txt|./KestrelUS003.set|./kestrel.exe|./spots.log|" ]] ||
     fail "the Windows zip holds: $listing"
+listing=$(cd "$work/$linux" && find . -mindepth 1 | sort | tr '\n' '|')
+[[ $listing == "./Kestrel Help.txt|./KestrelUS003.set|./install-desktop-entry.sh|./kestrel|./kestrel-render|./kestrel.png|./spots.log|./web|./web/index.html|" ]] ||
+    fail "the Linux archive holds: $listing"
 for name in "Kestrel Help.txt" KestrelUS003.set spots.log; do
     cmp -s "$source_dir/dist/$name" "$work/$windows/$name" || fail "$windows/$name is not dist/$name"
-    cmp -s "$source_dir/dist/$name" "$work/$linux/$name" || fail "$linux/$name is not dist/$name"
 done
-for name in kestrel.png web/index.html; do
-    cmp -s "$source_dir/dist/$name" "$work/$linux/$name" || fail "$linux/$name is not dist/$name"
+for pair in "Kestrel Help.txt:linux/Kestrel Help.txt" KestrelUS003.set:KestrelUS003.set spots.log:spots.log \
+    kestrel.png:kestrel.png web/index.html:web/index.html install-desktop-entry.sh:linux/install-desktop-entry.sh; do
+    cmp -s "$source_dir/dist/${pair#*:}" "$work/$linux/${pair%%:*}" || fail "$linux/${pair%%:*} is not dist/${pair#*:}"
 done
-[[ -x $work/$linux/kestrel-render ]] || fail "$linux holds no kestrel-render"
-if [[ -e $work/$linux/kestrel ]]; then
-    [[ -x $work/$linux/kestrel ]] || fail "$linux/kestrel is not a program"
-    grep -q '^Icon=.*kestrel' "$work/$linux/kestrel.desktop" || fail "$linux/kestrel.desktop names no kestrel icon"
-fi
+for name in kestrel kestrel-render install-desktop-entry.sh; do
+    [[ -x $work/$linux/$name ]] || fail "$linux/$name is not executable"
+done
 log "both archives hold the programs and the files of dist/"
 
 # The package: the programs in /usr/bin, the samples in /usr/share/kestrel,

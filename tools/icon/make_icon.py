@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Draws Kestrel's icon: a kestrel perched on a branch, facing left.
 
-Writes kestrel.ico (16, 32 and 48 pixels, for kestrel.exe's resource) and
-kestrel.png (48 pixels, for the Linux desktop file) into OUTDIR, by default
-the repository's dist/ folder, where both are committed:
+Writes kestrel.ico (16, 32 and 48 pixels, for kestrel.exe's resource),
+kestrel.png (48 pixels, beside the programs in the portable Linux folder)
+and icons/kestrel-N.png (N = 16, 32, 48, 64, 128 and 256 pixels, installed
+as the desktop's icon theme wants them: share/icons/hicolor/NxN/apps/) into
+OUTDIR, by default the repository's dist/ folder, where all are committed:
 
     python3 tools/icon/make_icon.py [OUTDIR]
 
 The bird is a list of shapes in a unit square (x to the right, y down),
 painted in order, each over the ones before. Every size is drawn from the
 same shapes: a pixel takes the average colour of the 8x8 points inside it
-that a shape covers, and is opaque when at least half of them are covered,
-else fully transparent. The hard edge keeps the small sizes crisp on any
+(4x4 from 128 pixels up, where a pixel is tiny beside every shape) that a
+shape covers, and is opaque when at least half of them are covered, else
+fully transparent. The hard edge keeps the small sizes crisp on any
 background. Only the standard library is used, and the output depends on
 nothing but this file, so running it again gives the same bytes.
 """
@@ -22,9 +25,14 @@ import struct
 import sys
 import zlib
 
-SIZES = (16, 32, 48)
+ICO_SIZES = (16, 32, 48)
 PNG_SIZE = 48
-SAMPLES = 8  # per pixel side
+THEME_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def samples(size):
+    """Points per pixel side."""
+    return 8 if size < 128 else 4
 
 # Colours of the plumage.
 GREY_BLUE = (122, 138, 166)
@@ -37,6 +45,12 @@ YELLOW = (242, 190, 40)
 BRANCH = (96, 66, 40)
 
 
+# A shape is (test, bounding box): test(x, y) says whether the point is
+# inside; the box (left, top, right, bottom), a little wider than the shape,
+# only spares the test for points far from it.
+MARGIN = 1e-6
+
+
 def ellipse(cx, cy, rx, ry, angle=0.0):
     cos, sin = math.cos(math.radians(angle)), math.sin(math.radians(angle))
 
@@ -46,7 +60,9 @@ def ellipse(cx, cy, rx, ry, angle=0.0):
         v = -dx * sin + dy * cos
         return (u / rx) ** 2 + (v / ry) ** 2 <= 1.0
 
-    return inside
+    half_x = math.hypot(rx * cos, ry * sin) + MARGIN
+    half_y = math.hypot(rx * sin, ry * cos) + MARGIN
+    return inside, (cx - half_x, cy - half_y, cx + half_x, cy + half_y)
 
 
 def polygon(*points):
@@ -63,7 +79,9 @@ def polygon(*points):
                     result = not result
         return result
 
-    return inside
+    xs = [x for x, _ in points]
+    ys = [y for _, y in points]
+    return inside, (min(xs) - MARGIN, min(ys) - MARGIN, max(xs) + MARGIN, max(ys) + MARGIN)
 
 
 # Back to front.
@@ -95,26 +113,32 @@ SHAPES = [
 ]
 
 
+def colour_at(x, y):
+    """The colour of the front-most shape that covers the point, or None."""
+    for shape_colour, (inside, (left, top, right, bottom)) in reversed(SHAPES):
+        if left <= x <= right and top <= y <= bottom and inside(x, y):
+            return shape_colour
+    return None
+
+
 def draw(size):
     """Returns size*size pixels of (r, g, b, a), rows from the top."""
+    n = samples(size)
     pixels = []
     for py in range(size):
         for px in range(size):
             total = [0, 0, 0]
             covered = 0
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = (px + (sx + 0.5) / SAMPLES) / size
-                    y = (py + (sy + 0.5) / SAMPLES) / size
-                    colour = None
-                    for shape_colour, inside in SHAPES:
-                        if inside(x, y):
-                            colour = shape_colour
+            for sy in range(n):
+                for sx in range(n):
+                    x = (px + (sx + 0.5) / n) / size
+                    y = (py + (sy + 0.5) / n) / size
+                    colour = colour_at(x, y)
                     if colour is not None:
                         covered += 1
                         for i in range(3):
                             total[i] += colour[i]
-            if covered * 2 >= SAMPLES * SAMPLES:
+            if covered * 2 >= n * n:
                 pixels.append(tuple((t + covered // 2) // covered for t in total) + (255,))
             else:
                 pixels.append((0, 0, 0, 0))
@@ -166,11 +190,15 @@ def ico_bytes(images):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "dist")
-    drawn = {size: draw(size) for size in SIZES}
+    drawn = {size: draw(size) for size in sorted(set(ICO_SIZES + THEME_SIZES + (PNG_SIZE,)))}
     with open(os.path.join(out_dir, "kestrel.ico"), "wb") as f:
-        f.write(ico_bytes([(size, dib_bytes(size, drawn[size])) for size in SIZES]))
+        f.write(ico_bytes([(size, dib_bytes(size, drawn[size])) for size in ICO_SIZES]))
     with open(os.path.join(out_dir, "kestrel.png"), "wb") as f:
         f.write(png_bytes(PNG_SIZE, drawn[PNG_SIZE]))
+    os.makedirs(os.path.join(out_dir, "icons"), exist_ok=True)
+    for size in THEME_SIZES:
+        with open(os.path.join(out_dir, "icons", f"kestrel-{size}.png"), "wb") as f:
+            f.write(png_bytes(size, drawn[size]))
 
 
 if __name__ == "__main__":

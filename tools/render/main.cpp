@@ -1,5 +1,6 @@
 // kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png
 // kestrel-render [--passes N] [--every S] --user-folder OUT.png
+// kestrel-render --help | --version
 //
 // Runs the program itself on the headless backend as if kestrel.exe stood
 // in FOLDER: start-up, then passes of the main loop until N refresh passes
@@ -33,7 +34,8 @@
 // for ever); the picture is then taken as the program left it. Exit status:
 // 0 when no report was shown (with --every: when ended by a signal), 1 when
 // one was (with --every: when a report was answered No), 2 when the command
-// line was wrong or the picture could not be written.
+// line was wrong or the picture could not be written. --help and --version
+// print the usage or the version to standard output and end with status 0.
 
 #include <chrono>
 #include <csignal>
@@ -65,11 +67,40 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void onStopSignal(int) { stopSignal = 1; }
 
+constexpr const char* kUsage =
+    "usage: kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png\n"
+    "       kestrel-render [--passes N] [--every S] --user-folder OUT.png\n";
+
 int usage(const char* why) {
-    std::cerr << "kestrel-render: " << why << "\n"
-              << "usage: kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png\n"
-              << "       kestrel-render [--passes N] [--every S] --user-folder OUT.png\n";
+    std::cerr << "kestrel-render: " << why << "\n" << kUsage;
     return 2;
+}
+
+int help() {
+    std::cout << kUsage
+              << "\n"
+                 "Draws Kestrel's chart of FOLDER (which holds KestrelUS003.set, as kestrel's\n"
+                 "folder does) without a window and writes it to OUT.png. Each error report\n"
+                 "goes to standard error as one line and is answered Yes.\n"
+                 "\n"
+                 "  --passes N  run N refresh passes (default 1), from 1 to 100000\n"
+                 "  --every S   keep refreshing every S seconds (0.01 to 86400), replacing\n"
+                 "              OUT.png in one step each time, until SIGINT or SIGTERM\n"
+                 "              (or N passes with --passes)\n"
+                 "  --linux-paths  read paths as the Linux kestrel does: a backslash is a\n"
+                 "              character of a file name (default: a folder separator, as\n"
+                 "              the Windows program reads them)\n"
+                 "  --user-folder  use your Kestrel folder ($XDG_CONFIG_HOME/kestrel or\n"
+                 "              ~/.config/kestrel) instead of FOLDER, made from the shipped\n"
+                 "              samples first if it is not there (installed program only);\n"
+                 "              implies --linux-paths\n"
+                 "  --help      print this and exit\n"
+                 "  --version   print the version and exit\n"
+                 "\n"
+                 "Exit status: 0 when no report was shown (with --every: ended by a signal),\n"
+                 "1 when one was, 2 when the command line was wrong or OUT.png could not be\n"
+                 "written.\n";
+    return 0;
 }
 
 bool writePicture(const std::string& path, const std::vector<std::uint8_t>& picture) {
@@ -123,6 +154,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help") return help();
+        if (arg == "--version") {
+            std::cout << "kestrel-render " KESTREL_VERSION "\n";
+            return 0;
+        }
         if (arg == "--passes") {
             if (++i == argc) return usage("--passes needs a number");
             char* end = nullptr;
