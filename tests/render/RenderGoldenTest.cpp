@@ -216,6 +216,51 @@ TEST(RenderLinuxPaths, ABackslashIsACharacterOfTheFileName) {
     fs::remove_all(work);
 }
 
+struct InfoCase {
+    const char* arguments;
+    const char* firstLine;  // of standard output
+    const char* why;
+};
+
+// --help and --version answer on standard output with status 0, whatever
+// else is on the line, and draw nothing.
+TEST(RenderCommandLine, HelpAndVersionAnswerWithoutDrawing) {
+    const fs::path work = workFolder("help");
+    fs::create_directories(work);
+    const fs::path out = work / "out.png";
+    const std::string folder = (kRenderDir / "fixtures" / "worked_example").string();
+    const std::string usage = "usage: kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png";
+    const std::string version = std::string("kestrel-render ") + KESTREL_VERSION;
+    const InfoCase cases[] = {
+        {"--help", usage.c_str(), "the usage, then what the options do"},
+        {"--version", version.c_str(), "the project's version"},
+        {"--help FOLDER OUT", usage.c_str(), "a picture is not drawn"},
+        {"--passes 2 --version FOLDER OUT", version.c_str(), "after another option"},
+    };
+    for (const InfoCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove(out);
+        std::string arguments = c.arguments;
+        for (auto [word, value] : {std::pair<std::string, std::string>{"FOLDER", folder}, {"OUT", out.string()}}) {
+            for (std::size_t at; (at = arguments.find(word)) != std::string::npos;) arguments.replace(at, word.size(), value);
+        }
+        const fs::path stdoutFile = work / "stdout.txt";
+        const std::string command = std::string("\"") + KESTREL_RENDER_EXE + "\" " + arguments + " >\"" +
+                                    stdoutFile.string() + "\" 2>/dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 0);
+        const std::vector<std::string> lines = readLines(stdoutFile);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.firstLine);
+        if (c.firstLine == version) {
+            EXPECT_EQ(lines.size(), 1u);
+        }
+        EXPECT_FALSE(fs::exists(out));
+    }
+    fs::remove_all(work);
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, RenderGolden, ::testing::ValuesIn(kCases), [](const auto& param) {
     return std::string(param.param.folder) + "_passes" + std::to_string(param.param.passes);
 });
