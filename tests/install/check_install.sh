@@ -5,8 +5,9 @@
 #   bin/, the desktop entry, the icon at every size of the theme, the
 #   samples, the help file and the web page under share/kestrel/, the
 #   copyright file; nothing else. The installed programs answer --version
-#   without a display, and the installed kestrel-render draws the installed
-#   samples without a report;
+#   (kestrel also --help, and refuses other arguments) without a display,
+#   and the installed kestrel-render draws the installed samples without a
+#   report;
 # - the portable folder (component "portable"), flat, ready to tar; its
 #   install-desktop-entry.sh, run in the folder after it was moved to a
 #   path full of characters that need quoting, writes an entry into
@@ -20,6 +21,9 @@ build=$1
 scratch=$2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 entry_reader=$source_dir/tests/support/desktop_entry.py
+# The reader needs the standard library only: the system's interpreter
+# starts fastest (a version manager's shim can take seconds a call).
+if [[ -x /usr/bin/python3 ]]; then python=/usr/bin/python3; else python=python3; fi
 rm -rf "$scratch"
 mkdir -p "$scratch"
 trap 'status=$?; ((status == 0)) && rm -rf "$scratch"; exit $status' EXIT
@@ -67,13 +71,18 @@ done
 entry=$prefix/share/applications/kestrel.desktop
 desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
 exec_args=()
-mapfile -d '' exec_args < <(python3 "$entry_reader" "$entry" Exec) || fail "Exec cannot be read"
+mapfile -d '' exec_args < <("$python" "$entry_reader" "$entry" Exec) || fail "Exec cannot be read"
 [[ ${exec_args[*]} == kestrel && ${#exec_args[@]} == 1 ]] || fail "Exec is not the plain command kestrel: ${exec_args[*]}"
-[[ $(python3 "$entry_reader" "$entry" Icon) == kestrel ]] || fail "Icon is not the theme's name kestrel"
+[[ $("$python" "$entry_reader" "$entry" Icon) == kestrel ]] || fail "Icon is not the theme's name kestrel"
 ! grep -q '^Path=' "$entry" || fail "the installed entry names a working folder"
 [[ $(version_of "$prefix/bin/kestrel") == "kestrel $version" ]] || fail "kestrel --version does not print 'kestrel $version'"
 [[ $(version_of "$prefix/bin/kestrel-render") == "kestrel-render $version" ]] ||
     fail "kestrel-render --version does not print 'kestrel-render $version'"
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/kestrel" --help) || fail "kestrel --help: status $?"
+[[ $help == "usage: kestrel [--help | --version]"* ]] || fail "kestrel --help prints: $help"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/kestrel" --bogus >/dev/null 2>&1 || status=$?
+((status == 2)) || fail "kestrel --bogus ends with status $status, not 2"
 "$prefix/bin/kestrel-render" "$prefix/share/kestrel" "$scratch/samples.png" || fail "the installed samples draw with a report"
 echo "install: $prefix holds the programs, the desktop entry, the icons, the samples and the copyright file"
 
@@ -109,13 +118,13 @@ entry=$home/.local/share/applications/kestrel.desktop
 [[ -f $entry ]] || fail "no entry written to $entry ($output)"
 [[ $(ls -A "$home/.local/share/applications") == kestrel.desktop ]] || fail "more than the entry was left in applications/"
 desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
-mapfile -d '' exec_args < <(python3 "$entry_reader" "$entry" Exec) || fail "Exec cannot be read: $(grep '^Exec=' "$entry")"
+mapfile -d '' exec_args < <("$python" "$entry_reader" "$entry" Exec) || fail "Exec cannot be read: $(grep '^Exec=' "$entry")"
 [[ ${#exec_args[@]} == 1 && ${exec_args[0]} == "$folder/kestrel" ]] ||
     fail "Exec starts ${exec_args[*]}, not $folder/kestrel: $(grep '^Exec=' "$entry")"
-[[ $(python3 "$entry_reader" "$entry" Path) == "$folder" ]] || fail "Path is not the folder: $(grep '^Path=' "$entry")"
-[[ $(python3 "$entry_reader" "$entry" Icon) == "$folder/kestrel.png" ]] || fail "Icon is not the folder's kestrel.png: $(grep '^Icon=' "$entry")"
+[[ $("$python" "$entry_reader" "$entry" Path) == "$folder" ]] || fail "Path is not the folder: $(grep '^Path=' "$entry")"
+[[ $("$python" "$entry_reader" "$entry" Icon) == "$folder/kestrel.png" ]] || fail "Icon is not the folder's kestrel.png: $(grep '^Icon=' "$entry")"
 for key in Name Comment Categories Keywords Terminal Type; do
-    [[ $(python3 "$entry_reader" "$entry" $key) == $(python3 "$entry_reader" "$source_dir/dist/linux/kestrel.desktop" $key) ]] ||
+    [[ $("$python" "$entry_reader" "$entry" $key) == $("$python" "$entry_reader" "$source_dir/dist/linux/kestrel.desktop" $key) ]] ||
         fail "$key differs from the installed entry's"
 done
 [[ $(version_of "${exec_args[0]}") == "kestrel $version" ]] || fail "the entry's program does not answer --version"
@@ -126,7 +135,9 @@ HOME="$home" XDG_DATA_HOME="$scratch/data" "$folder/install-desktop-entry.sh" >/
 [[ -f $scratch/data/applications/kestrel.desktop ]] || fail "XDG_DATA_HOME was not obeyed"
 # A folder whose name a desktop entry cannot hold is refused, not half written.
 bad="$scratch/line"$'\n'"break"
-cp -r "$folder" "$bad"
+mkdir "$bad"
+cp "$folder/install-desktop-entry.sh" "$folder/kestrel.png" "$bad/"
+ln -s "$folder/kestrel" "$bad/kestrel"
 if HOME="$home" XDG_DATA_HOME="$scratch/bad-data" "$bad/install-desktop-entry.sh" >/dev/null 2>&1; then
     fail "a folder with a line break in its name was accepted"
 fi

@@ -14,7 +14,10 @@ source "$(dirname "$0")/../e2e/lib.sh"
 tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' | head -n1)
 [[ -n $tarball ]] || fail "no Linux archive in $RELEASE_DIR"
 top=$(basename "$tarball" .tar.gz)
-if ! tar -tzf "$tarball" | grep -qx "$top/kestrel"; then
+# The listing is read whole first: grep -q quitting early would end tar by
+# SIGPIPE, and under pipefail that would read as "no kestrel".
+listing=$(tar -tzf "$tarball") || fail "cannot list $tarball"
+if ! grep -qx "$top/kestrel" <<<"$listing"; then
     echo "$tarball holds no kestrel yet: skipped"
     exit 77
 fi
