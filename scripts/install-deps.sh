@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xdg-utils
   chromium icoutils git unzip
   strace desktop-file-utils pkg-config
+  dpkg-dev lintian systemd
 )
 
 missing=()

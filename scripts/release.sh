@@ -3,12 +3,15 @@
 #
 #   build/release/kestrel-VERSION-windows-x64.zip
 #   build/release/kestrel-VERSION-linux-x86_64.tar.gz
+#   build/release/kestrel_VERSION_amd64.deb
 #   build/release/SHA256SUMS
 #
 # VERSION is the project's version in the top CMakeLists.txt. Each archive
 # holds one flat folder with the programs, "Kestrel Help.txt", the sample
 # setup file and the sample log it names, as `cmake --install` lays them out
-# (on Linux its component "portable").
+# (on Linux its component "portable"). The Debian package installs the
+# programs into /usr, as a plain `cmake --install` lays them out (make_deb
+# below).
 #
 # Two runs from the same commit give the same bytes, wherever the tree is:
 # the sources are taken from the commit (git archive), not from the working
@@ -83,10 +86,63 @@ cmake --build "$work/linux" -j "$jobs"
 linux=kestrel-$version-linux-x86_64
 cmake --install "$work/linux" --component portable --prefix "$work/stage/$linux" --strip >/dev/null
 
-rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-linux-x86_64.tar.gz "$out/SHA256SUMS"
+# make_deb ARCH TREE: $out/kestrel_VERSION_ARCH.deb from TREE, the root of
+# `DESTDIR=TREE cmake --install BUILD --prefix /usr --strip` of a build for
+# ARCH (a Debian architecture: amd64, arm64, armhf). Adds the manual pages,
+# the changelog and the user service of dist/linux; the dependencies come
+# from the programs' libraries (dpkg-shlibdeps, which finds a foreign
+# architecture's libraries when they are installed for it, multiarch).
+# Every file gets the commit's date and a fixed mode, root owns them all.
+debs=()
+make_deb() {
+    local arch=$1 tree=$2
+    local root=$work/stage/deb-$arch meta=$work/deb-meta-$arch
+    local name=kestrel_${version}_$arch.deb
+    rm -rf "$root" "$meta"
+    cp -a "$tree" "$root"
+    [[ -x $root/usr/bin/kestrel && -x $root/usr/bin/kestrel-render ]] ||
+        { echo "release: $tree has no usr/bin/kestrel and kestrel-render" >&2; return 1; }
+    [[ -f $root/usr/share/doc/kestrel/copyright ]] ||
+        { echo "release: $tree has no usr/share/doc/kestrel/copyright" >&2; return 1; }
+    local page
+    for page in kestrel.1 kestrel-render.1; do
+        install -D -m 0644 "$src/dist/linux/$page" "$root/usr/share/man/man1/$page"
+        gzip -9n "$root/usr/share/man/man1/$page"
+    done
+    install -D -m 0644 "$src/dist/linux/kestrel-chart.service" "$root/usr/lib/systemd/user/kestrel-chart.service"
+    # A native package's changelog: one entry for this version, dated by the commit.
+    mkdir -p "$meta/debian"
+    cp "$src/dist/linux/control" "$meta/debian/control"
+    local maintainer
+    maintainer=$(sed -n 's/^Maintainer: //p' "$meta/debian/control")
+    printf 'kestrel (%s) unstable; urgency=medium\n\n  * Kestrel %s, from commit %s.\n\n -- %s  %s\n' \
+        "$version" "$version" "$commit" "$maintainer" "$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" \
+        >"$meta/debian/changelog"
+    cp "$meta/debian/changelog" "$root/usr/share/doc/kestrel/changelog"
+    gzip -9n "$root/usr/share/doc/kestrel/changelog"
+    (
+        cd "$meta"
+        export DEB_HOST_ARCH=$arch
+        dpkg-shlibdeps -Tdebian/substvars -e"$root/usr/bin/kestrel" -e"$root/usr/bin/kestrel-render" 2>&1 |
+            { grep -v 'binaries to analyze should already be installed in their package' >&2 || true; }
+        mkdir -p "$root/DEBIAN"
+        dpkg-gencontrol -pkestrel -DArchitecture="$arch" -Tdebian/substvars -P"$root" -fdebian/files
+    )
+    (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums)
+    find "$root" -type d -exec chmod 0755 {} +
+    find "$root" -type f -exec chmod 0644 {} +
+    chmod 0755 "$root"/usr/bin/*
+    find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    dpkg-deb --root-owner-group -Zxz --build "$root" "$out/$name" >/dev/null
+    debs+=("$name")
+}
+
+rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-linux-x86_64.tar.gz "$out"/kestrel_*.deb "$out/SHA256SUMS"
 python3 "$src/scripts/pack_release.py" zip "$work/stage/$windows" "$out/$windows.zip"
 python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$linux" "$out/$linux.tar.gz"
-(cd "$out" && sha256sum "$windows.zip" "$linux.tar.gz" >SHA256SUMS)
+DESTDIR="$work/deb-tree-amd64" cmake --install "$work/linux" --prefix /usr --strip >/dev/null
+make_deb amd64 "$work/deb-tree-amd64"
+(cd "$out" && sha256sum "$windows.zip" "$linux.tar.gz" "${debs[@]}" >SHA256SUMS)
 
 echo "release: in $out:" >&2
 (cd "$out" && cat SHA256SUMS) >&2

@@ -4,8 +4,8 @@
 
 namespace kestrel::platform {
 
-HeadlessPlatform::HeadlessPlatform()
-    : files_(std::make_unique<PosixFiles>()),
+HeadlessPlatform::HeadlessPlatform(Backslash backslash)
+    : files_(std::make_unique<PosixFiles>(backslash)),
       platform_{clock_, *files_, window_, dialogs_, menus_, shell_, process_} {}
 
 HeadlessPlatform::~HeadlessPlatform() = default;

@@ -25,12 +25,15 @@
 #include "platform/headless/HeadlessShell.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/VirtualClock.h"
+#include "platform/posix/PosixFiles.h"
 
 namespace kestrel::platform {
 
 class HeadlessPlatform {
 public:
-    HeadlessPlatform();
+    // `backslash`: what a backslash in a path is to the files (PosixFiles.h);
+    // by default a separator, as to the Windows program this stands in for.
+    explicit HeadlessPlatform(Backslash backslash = Backslash::Separator);
     ~HeadlessPlatform();
     HeadlessPlatform(const HeadlessPlatform&) = delete;
     HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;

@@ -9,12 +9,17 @@
 namespace kestrel::platform {
 
 std::string programFilePath() {
+    const std::string path = programFileRealPath();
+    return path.empty() ? path : cuttableProgramPath(path);
+}
+
+std::string programFileRealPath() {
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0) return {};
         if (static_cast<std::size_t>(length) < buffer.size()) {
-            return cuttableProgramPath(std::string(buffer.data(), static_cast<std::size_t>(length)));
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
         }
         // readlink cuts silently when the buffer is full: grow and ask again.
         buffer.resize(buffer.size() * 2);

@@ -18,6 +18,9 @@ namespace kestrel::platform {
 // The program's path from /proc/self/exe, as above; empty when unknown.
 std::string programFilePath();
 
+// The program's path from /proc/self/exe as it is; empty when unknown.
+std::string programFileRealPath();
+
 // The form above for a given absolute path: the path itself when it holds
 // neither character, else the /proc/self/fd form; empty when the folder
 // cannot be opened.

@@ -29,7 +29,7 @@ constexpr auto kLoopStopWait = std::chrono::seconds(2);
 
 }  // namespace
 
-std::string QtProcess::programPath() { return programFilePath(); }
+std::string QtProcess::programPath() { return given_ ? programPath_ : programFilePath(); }
 
 void QtProcess::setCurrentDirectory(const std::string& folder) { (void)::chdir(folder.c_str()); }
 

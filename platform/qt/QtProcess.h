@@ -14,12 +14,21 @@
 // itself. Standard output and error are flushed first in either case.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "platform/Platform.h"
 
 namespace kestrel::platform {
 
 class QtProcess final : public Process {
 public:
+    // The program's own file (ProgramFile.h), or, for an installed program,
+    // the path that start-up is to take as the program's: a file in the
+    // user's Kestrel folder (UserFolder.h).
+    QtProcess() = default;
+    explicit QtProcess(std::string programPath) : programPath_(std::move(programPath)), given_(true) {}
+
     std::string programPath() override;
     void setCurrentDirectory(const std::string& folder) override;
     void selectExtendedPrecision() override;
@@ -27,6 +36,10 @@ public:
     void startControlThread(std::function<void()> body) override;
     [[noreturn]] void runUntilExit() override;
     [[noreturn]] void exitProcess(std::uint32_t code) override;
+
+private:
+    std::string programPath_;
+    bool given_ = false;
 };
 
 }  // namespace kestrel::platform

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -15,7 +17,9 @@
 #include "app/LoggedDialogs.h"
 #include "app/Program.h"
 #include "platform/posix/PosixFiles.h"
+#include "platform/posix/ProgramFile.h"
 #include "platform/posix/SteadyClock.h"
+#include "platform/posix/UserFolder.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtProcess.h"
@@ -54,7 +58,9 @@ int main(int argc, char** argv) {
         (help ? std::cout : std::cerr)
             << "usage: kestrel [--help | --version]\n"
                "Kestrel follows the spot log named in KestrelUS003.set, in Kestrel's folder,\n"
-               "and draws it every ten seconds; see \"Kestrel Help.txt\".\n";
+               "and draws it every ten seconds; see \"Kestrel Help.txt\". Installed from the\n"
+               "package, Kestrel's folder is your own: $XDG_CONFIG_HOME/kestrel, by default\n"
+               "~/.config/kestrel, made from the samples on your first start.\n";
         return help ? 0 : 2;
     }
 
@@ -64,6 +70,12 @@ int main(int argc, char** argv) {
         std::cerr << "kestrel: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
         return 1;
     }
+
+    // Installed from the package, the program runs in the user's own Kestrel
+    // folder, made from the shipped samples on the first start: the one
+    // write, done before the program proper starts.
+    const RunPlace place = placeToRun(programFileRealPath(), "kestrel", std::getenv("XDG_CONFIG_HOME"),
+                                      std::getenv("HOME"));
     // The chart is shown one screen pixel per picture pixel: the desktop's
     // scaling for high-resolution screens, automatic or asked for, would
     // stretch it.
@@ -82,6 +94,12 @@ int main(int argc, char** argv) {
     // in the taskbar); where it shows the window's own icon, it is Kestrel's.
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrel"));
     QApplication::setWindowIcon(programIcon());
+    // Started from the desktop's menu, standard error is seen by nobody.
+    if (!place.error.empty()) {
+        std::cerr << "kestrel: " << place.error << '\n';
+        QMessageBox::critical(nullptr, "Kestrel", QString::fromStdString("Kestrel cannot start: " + place.error));
+        return 1;
+    }
 
     // A backslash in the log path is an ordinary character of a file name here.
     static PosixFiles files(Backslash::Character);
@@ -90,7 +108,7 @@ int main(int argc, char** argv) {
     static kestrel::LoggedDialogs dialogs(boxes, std::cerr);
     static QtMenus menus(window);
     static QtShell shell;
-    static QtProcess process;
+    static QtProcess process(place.programPath);
     static Platform platform{clock, files, window, dialogs, menus, shell, process};
     kestrel::runProgram(platform);
 }

@@ -27,8 +27,8 @@ done
 
 names=$(cd "$RELEASE_BUILD/a/out" && ls)
 log "made: $(tr '\n' ' ' <<<"$names")"
-[[ $names == *windows-x64.zip* && $names == *linux-x86_64.tar.gz* && $names == *SHA256SUMS* ]] ||
-    fail "run a did not make both archives and SHA256SUMS"
+[[ $names == *windows-x64.zip* && $names == *linux-x86_64.tar.gz* && $names == *_amd64.deb* && $names == *SHA256SUMS* ]] ||
+    fail "run a did not make both archives, the amd64 package and SHA256SUMS"
 [[ $names == "$(cd "$RELEASE_BUILD/b/out" && ls)" ]] || fail "the two runs made different files"
 differing=()
 while read -r name; do

@@ -146,6 +146,8 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
         {"FOLDER OUT --passes", "option without its number"},
         {"--frames 2 FOLDER OUT", "unknown option"},
         {"FOLDER/heard.txt OUT", "a file, not a folder"},
+        {"--user-folder OUT", "the user's folder is for the installed program only"},
+        {"--user-folder FOLDER OUT", "a folder as well as the user's"},
     };
     for (const BadCommand& c : cases) {
         SCOPED_TRACE(c.why);
@@ -163,6 +165,57 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
     fs::remove_all(work);
 }
 
+// A log named "logs\heard.txt", a plain file name on Linux: --linux-paths
+// reads it as kestrel does, the default as the Windows program, which looks
+// for heard.txt in a folder "logs" that is not there. The folder's own name
+// holds a backslash too.
+TEST(RenderLinuxPaths, ABackslashIsACharacterOfTheFileName) {
+    const fs::path work = workFolder("linux-paths");
+    const fs::path folder = work / "shack\\kestrel";
+    fs::create_directories(folder);
+    const fs::path example = kRenderDir / "fixtures" / "worked_example";
+    fs::copy_file(example / "heard.txt", folder / "logs\\heard.txt");
+    {
+        std::ofstream setup(folder / "KestrelUS003.set", std::ios::binary);
+        setup << "logs\\heard.txt\r\nQ1AAA\r\nQ2BBB\r\nQ3CCC\r\nQ4DDD\r\nQ5EEE\r\nQ6FFF\r\n";
+    }
+    struct Row {
+        const char* option;
+        int exitStatus;
+        const char* firstReport;  // empty: none
+        const char* why;
+    };
+    const Row rows[] = {
+        {"--linux-paths", 0, "", "the file of that name, drawn as the worked example"},
+        {"", 1, "Unhandled Error #76: Line:239 Path not found Continue?", "a separator: logs/heard.txt is not there"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const fs::path out = work / "out.png";
+        const fs::path err = work / "stderr.txt";
+        fs::remove(out);
+        const std::string command = std::string("\"") + KESTREL_RENDER_EXE + "\" " + row.option + " '" +
+                                    folder.string() + "' '" + out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), row.exitStatus);
+        const std::vector<std::string> reports = readLines(err);
+        if (*row.firstReport == '\0') {
+            EXPECT_TRUE(reports.empty()) << reports.front();
+        } else {
+            ASSERT_FALSE(reports.empty());
+            EXPECT_EQ(reports.front(), row.firstReport);
+        }
+        png::RgbImage actual;
+        std::string error;
+        ASSERT_TRUE(png::readRgbPng(out.string(), actual, error)) << error;
+        if (row.exitStatus == 0) {
+            EXPECT_TRUE(testing::matchesGolden(actual, kRenderDir / "golden" / "worked_example.png"));
+        }
+    }
+    fs::remove_all(work);
+}
+
 struct InfoCase {
     const char* arguments;
     const char* firstLine;  // of standard output
@@ -176,7 +229,7 @@ TEST(RenderCommandLine, HelpAndVersionAnswerWithoutDrawing) {
     fs::create_directories(work);
     const fs::path out = work / "out.png";
     const std::string folder = (kRenderDir / "fixtures" / "worked_example").string();
-    const std::string usage = "usage: kestrel-render [--passes N] [--every S] FOLDER OUT.png";
+    const std::string usage = "usage: kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png";
     const std::string version = std::string("kestrel-render ") + KESTREL_VERSION;
     const InfoCase cases[] = {
         {"--help", usage.c_str(), "the usage, then what the options do"},

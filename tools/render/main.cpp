@@ -1,4 +1,5 @@
-// kestrel-render [--passes N] [--every S] FOLDER OUT.png
+// kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png
+// kestrel-render [--passes N] [--every S] --user-folder OUT.png
 // kestrel-render --help | --version
 //
 // Runs the program itself on the headless backend as if kestrel.exe stood
@@ -12,7 +13,19 @@
 // 0) or, with --passes too, N refresh passes. After each refresh pass the
 // picture replaces OUT.png at once: it is written to a hidden file in the
 // same folder and renamed over OUT.png, so that a web server serving it
-// never hands out half a picture. Those two are the only files it writes.
+// never hands out half a picture. Those two are the only files it writes
+// (but for the making of the user's folder with --user-folder).
+//
+// With --linux-paths the folder is read as the Linux program kestrel reads
+// it: a backslash in a path is an ordinary character of a file name, not a
+// folder separator (without it, as the Windows program reads it).
+//
+// With --user-folder (installed from the package only) the folder is the
+// user's Kestrel folder, $XDG_CONFIG_HOME/kestrel or ~/.config/kestrel,
+// made from the shipped samples first when it is not there yet, exactly as
+// the installed kestrel makes it on its first start; paths are then read
+// as kestrel reads them (--linux-paths). This is what the user service
+// kestrel-chart.service runs.
 //
 // Each error report goes to standard error as one line, the caption and the
 // text with its line feeds written as blanks, and is answered Yes, except
@@ -42,6 +55,8 @@
 #include "app/RuntimeErrorReport.h"
 #include "display/DisplaySurface.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/posix/ProgramFile.h"
+#include "platform/posix/UserFolder.h"
 #include "tools/png/PngFile.h"
 
 namespace {
@@ -52,7 +67,9 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void onStopSignal(int) { stopSignal = 1; }
 
-constexpr const char* kUsage = "usage: kestrel-render [--passes N] [--every S] FOLDER OUT.png\n";
+constexpr const char* kUsage =
+    "usage: kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png\n"
+    "       kestrel-render [--passes N] [--every S] --user-folder OUT.png\n";
 
 int usage(const char* why) {
     std::cerr << "kestrel-render: " << why << "\n" << kUsage;
@@ -70,6 +87,13 @@ int help() {
                  "  --every S   keep refreshing every S seconds (0.01 to 86400), replacing\n"
                  "              OUT.png in one step each time, until SIGINT or SIGTERM\n"
                  "              (or N passes with --passes)\n"
+                 "  --linux-paths  read paths as the Linux kestrel does: a backslash is a\n"
+                 "              character of a file name (default: a folder separator, as\n"
+                 "              the Windows program reads them)\n"
+                 "  --user-folder  use your Kestrel folder ($XDG_CONFIG_HOME/kestrel or\n"
+                 "              ~/.config/kestrel) instead of FOLDER, made from the shipped\n"
+                 "              samples first if it is not there (installed program only);\n"
+                 "              implies --linux-paths\n"
                  "  --help      print this and exit\n"
                  "  --version   print the version and exit\n"
                  "\n"
@@ -125,6 +149,8 @@ int main(int argc, char** argv) {
     long passes = 1;
     bool passesGiven = false;
     double every = 0;  // 0: no --every
+    bool linuxPaths = false;
+    bool userFolder = false;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -148,21 +174,50 @@ int main(int argc, char** argv) {
             if (*argv[i] == '\0' || *end != '\0' || !(every >= 0.01 && every <= 86400)) {
                 return usage("--every needs a number of seconds from 0.01 to 86400");
             }
+        } else if (arg == "--linux-paths") {
+            linuxPaths = true;
+        } else if (arg == "--user-folder") {
+            userFolder = true;
+            linuxPaths = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage(("unknown option " + arg).c_str());
         } else {
             operands.push_back(arg);
         }
     }
-    if (operands.size() != 2) return usage("needs a folder and an output file");
-    const std::string folder = operands[0];
-    if (!std::filesystem::is_directory(folder)) return usage(("not a folder: " + folder).c_str());
+    std::string programPath;
+    if (userFolder) {
+        if (operands.size() != 1) return usage("--user-folder needs an output file and no folder");
+        const auto place = kestrel::platform::placeToRun(kestrel::platform::programFileRealPath(), "kestrel",
+                                                         std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+        if (!place.error.empty()) {
+            std::cerr << "kestrel-render: " << place.error << '\n';
+            return 2;
+        }
+        if (!place.userFolder) {
+            std::cerr << "kestrel-render: --user-folder: this kestrel-render is not installed (no "
+                         "../share/kestrel/KestrelUS003.set beside its bin/ folder)\n";
+            return 2;
+        }
+        programPath = place.programPath;
+    } else {
+        if (operands.size() != 2) return usage("needs a folder and an output file");
+        const std::string folder = operands[0];
+        if (!std::filesystem::is_directory(folder)) return usage(("not a folder: " + folder).c_str());
+        // Read as the Linux program reads: the folder may hold a backslash or
+        // a colon, which the portable code would cut the path at.
+        programPath = linuxPaths
+                          ? kestrel::platform::cuttableProgramPath(std::filesystem::absolute(folder).string() + "/kestrel")
+                          : folder + "/kestrel.exe";
+        if (programPath.empty()) return usage(("cannot open the folder " + folder).c_str());
+    }
     // Start-up makes the folder the current directory; the output path is
     // meant from where we were started.
-    const std::string outPath = std::filesystem::absolute(operands[1]).string();
+    const std::string outPath = std::filesystem::absolute(operands.back()).string();
 
-    kestrel::platform::HeadlessPlatform headless;
-    headless.process().setProgramPath(folder + "/kestrel.exe");
+    kestrel::platform::HeadlessPlatform headless(linuxPaths ? kestrel::platform::Backslash::Character
+                                                            : kestrel::platform::Backslash::Separator);
+    headless.process().setProgramPath(programPath);
     headless.process().applyDirectoryChanges(true);
 
     if (every > 0) {

@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# The amd64 Debian package as users get it. With CI=true it is installed
+# with apt-get (this changes the machine); elsewhere it is unpacked with
+# dpkg -x into a folder and run from there, which takes the same way
+# through the program (bin/kestrel beside share/kestrel/). Then, on a private
+# Xvfb, as users made by the test (removed again at the end):
+#
+# - the first start of kestrel makes the user's Kestrel folder, for the user
+#   alone, from the shipped samples, and shows the sample chart, the picture
+#   kestrel-render draws of the samples, without a box;
+# - "Edit setup file" hands the user's own setup file to xdg-open (a stub
+#   on the PATH records the call), the user may write it, and the changed
+#   setup is drawn at the next refresh;
+# - a second user gets a folder of their own; a third, who never started
+#   kestrel, gets it from kestrel-render --user-folder (the user service);
+# - removing and installing the package again leaves the folders as they were.
+#
+# Needs root (useradd). Environment: RELEASE_DIR, the folder of the
+# packages; E2E_BUILD as for the tests in tests/e2e.
+source "$(dirname "$0")/../e2e/qt_lib.sh"
+: "${RELEASE_DIR:?}" "${E2E_BUILD:?}"
+deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' | head -n1)
+[[ -n $deb ]] || fail "no kestrel_*_amd64.deb in $RELEASE_DIR"
+(($(id -u) == 0)) || fail "needs root to make the test users"
+
+users=()
+installed_here=false
+deb_cleanup() {
+    local status=$? user
+    set +e
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    if [[ -n $qt_xvfb_pid ]]; then
+        kill "$qt_xvfb_pid" 2>/dev/null
+        wait "$qt_xvfb_pid" 2>/dev/null
+    fi
+    for user in "${users[@]}"; do userdel "$user" 2>/dev/null; done
+    if $installed_here; then
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 remove -y -qq kestrel >/dev/null
+    fi
+    if ((status == 0)); then
+        rm -rf "$qt_run_dir"
+    else
+        log "kept $qt_run_dir"
+        for err in "$qt_run_dir"/*.err; do
+            [[ -s $err ]] && sed "s|^|  $(basename "$err"): |" "$err" >&2
+        done
+    fi
+    exit "$status"
+}
+started=()
+trap deb_cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$E2E_BUILD/e2e-runs"
+qt_run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/deb-install.XXXXXX")
+# The test users read the unpacked package and run the stub from here.
+chmod 0755 "$qt_run_dir"
+mkdir -p "$qt_run_dir/bin" "$qt_run_dir/homes"
+chmod 0755 "$qt_run_dir/bin" "$qt_run_dir/homes"
+: >"$qt_run_dir/opened.txt"
+chmod 0666 "$qt_run_dir/opened.txt"
+cat >"$qt_run_dir/bin/xdg-open" <<STUB
+#!/bin/sh
+echo "\$PWD|\$*" >>"$qt_run_dir/opened.txt"
+STUB
+chmod 0755 "$qt_run_dir/bin/xdg-open"
+dir=$qt_run_dir
+while [[ $dir != / ]]; do
+    mode=$(stat -c %a "$dir")
+    ((${mode: -1} & 1)) || fail "$dir is not open to other users; the test users cannot reach the run folder"
+    dir=$(dirname "$dir")
+done
+
+install_package() {
+    if [[ ${CI:-} == true ]]; then
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq "$deb" >/dev/null ||
+            fail "apt-get install $deb failed"
+        installed_here=true
+        prefix=/usr
+    else
+        rm -rf "$qt_run_dir/root"
+        dpkg -x "$deb" "$qt_run_dir/root"
+        chmod 0755 "$qt_run_dir/root"
+        prefix=$qt_run_dir/root/usr
+    fi
+}
+remove_package() {
+    if [[ ${CI:-} == true ]]; then
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 purge -y -qq kestrel >/dev/null ||
+            fail "apt-get purge kestrel failed"
+        installed_here=false
+        [[ ! -e /usr/bin/kestrel ]] || fail "/usr/bin/kestrel is still there after the purge"
+    else
+        rm -rf "$qt_run_dir/root"
+    fi
+}
+install_package
+log "package $(basename "$deb") in $prefix"
+samples=$prefix/share/kestrel
+
+# A user of the machine, made for the test: make_user NAME sets HOME_OF_NAME.
+make_user() {
+    local name=kt-$1-$$
+    useradd --home-dir "$qt_run_dir/homes/$1" --create-home --shell /bin/sh --user-group "$name" ||
+        fail "useradd $name failed"
+    users+=("$name")
+    install -d -m 0700 -o "$name" -g "$name" "$qt_run_dir/homes/$1/runtime"
+    printf -v "user_$1" '%s' "$name"
+}
+# as KEY COMMAND...: runs COMMAND as the test user of make_user KEY, with a
+# clean environment.
+as() {
+    local key=$1 name home
+    shift
+    name=user_$key
+    name=${!name}
+    home=$qt_run_dir/homes/$key
+    setpriv --reuid="$name" --regid="$name" --init-groups -- env -i HOME="$home" USER="$name" LOGNAME="$name" \
+        PATH="$qt_run_dir/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime" "$@"
+}
+
+# Xvfb picks a free display number itself and writes it to the pipe.
+fifo=$qt_run_dir/displayfd
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$qt_run_dir/xvfb.log" &
+qt_xvfb_pid=$!
+read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+export DISPLAY=":$number"
+tries=0
+until xdpyinfo >/dev/null 2>&1; do
+    ((++tries < 50)) || fail "no X client gets through to $DISPLAY"
+    sleep 0.1
+done
+log "Xvfb on $DISPLAY (pid $qt_xvfb_pid)"
+
+expected=$qt_run_dir/samples.png
+"$prefix/bin/kestrel-render" --linux-paths "$samples" "$expected" || fail "kestrel-render reports on the shipped samples"
+
+# start_kestrel USER: starts the package's kestrel as USER from their home.
+start_kestrel() {
+    local name=user_$1
+    (
+        cd "$qt_run_dir/homes/$1"
+        name=${!name}
+        home=$qt_run_dir/homes/$1
+        exec setpriv --reuid="$name" --regid="$name" --init-groups -- env -i HOME="$home" USER="$name" \
+            LOGNAME="$name" PATH="$qt_run_dir/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime" \
+            "$prefix/bin/kestrel" >"$qt_run_dir/$1.out" 2>"$qt_run_dir/$1.err"
+    ) &
+    qt_program_pid=$!
+    started+=("$qt_program_pid")
+    log "kestrel started as ${!name} (pid $qt_program_pid)"
+}
+stop_kestrel() {
+    kill "$qt_program_pid" 2>/dev/null || true
+    wait "$qt_program_pid" 2>/dev/null || true
+    qt_program_pid=""
+}
+# shows PNG TIMEOUT: waits until the window's client area is PNG, pixel for pixel.
+shows() {
+    local want=$1 deadline=$((SECONDS + $2)) client=$qt_run_dir/client.png differing=""
+    while ((SECONDS < deadline)); do
+        qt_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$qt_run_dir/client.ppm"
+        convert "ppm:$qt_run_dir/client.ppm" "png:$client"
+        differing=$(compare -metric AE "$want" "$client" "$qt_run_dir/diff.png" 2>&1 >/dev/null || true)
+        [[ $differing == 0 ]] && return 0
+        qt_running || fail "kestrel ended by itself"
+        sleep 0.5
+    done
+    fail "$differing pixels differ from $want (see $client, $qt_run_dir/diff.png)"
+}
+no_boxes() {
+    [[ -z $(xdotool search --name '^Unhandled Error' 2>/dev/null || true) ]] || fail "a message box opened"
+    ! grep -a -q -E '^(Unhandled|Critical) Error' "$qt_run_dir/$1.err" || fail "reports: $(cat "$qt_run_dir/$1.err")"
+}
+# folder_state KEY: the user's Kestrel folder, names, modes, owners and sums.
+folder_state() {
+    local folder=$qt_run_dir/homes/$1/.config/kestrel
+    (cd "$folder" && stat -c '%n %a %U' . * && sha256sum -- *)
+}
+
+# --- The first user's first start.
+make_user a
+folder_a=$qt_run_dir/homes/a/.config/kestrel
+[[ ! -e $folder_a ]] || fail "the folder is there before the first start"
+start_kestrel a
+window=$(qt_wait_window 30)
+qt_wait_cream_surface "$window" 30
+shows "$expected" 30
+no_boxes a
+log "first start: the sample chart, no box"
+[[ $(stat -c '%a %U' "$folder_a") == "700 $user_a" ]] || fail "the folder is $(stat -c '%a %U' "$folder_a")"
+for name in "Kestrel Help.txt" KestrelUS003.set spots.log; do
+    cmp -s "$samples/$name" "$folder_a/$name" || fail "$folder_a/$name is not the shipped sample"
+    [[ $(stat -c %U "$folder_a/$name") == "$user_a" ]] || fail "$name is not the user's"
+done
+log "the folder $folder_a is the user's, made from the samples"
+
+# "Edit setup file" opens the user's own setup file.
+qt_window_geometry "$window"
+shot=$qt_run_dir/menu.ppm
+qt_shot "$WIN_X" "$WIN_Y" "$WIN_WIDTH" "$WIN_HEIGHT" "$shot"
+places=$("$QT_PYTHON" "$QT_E2E_DIR/qt_menu_items.py" "$shot" "$BAR_HEIGHT") || fail "no menu bar above the client area"
+read -r edit_x edit_y <<<"$places"
+xdotool mousemove $((WIN_X + edit_x)) $((WIN_Y + edit_y)) mousedown 1
+sleep 1
+xdotool mouseup 1
+deadline=$((SECONDS + 5))
+until [[ -s $qt_run_dir/opened.txt ]]; do
+    ((SECONDS < deadline)) || fail "Edit setup file did not call xdg-open"
+    sleep 0.1
+done
+[[ $(cat "$qt_run_dir/opened.txt") == "$folder_a|KestrelUS003.set" ]] ||
+    fail "xdg-open was called as \"$(cat "$qt_run_dir/opened.txt")\", not in $folder_a"
+log "Edit setup file: xdg-open KestrelUS003.set in $folder_a"
+
+# The user saves a changed setup file (the first watched call replaced);
+# the next refresh draws it as kestrel-render draws the same change.
+changed=$qt_run_dir/changed
+mkdir "$changed"
+cp "$samples"/* "$changed/" 2>/dev/null || true
+sed '2s/.*/Q9ZZZ/' "$samples/KestrelUS003.set" >"$changed/KestrelUS003.set"
+as a sh -c 'cat >"$HOME/.config/kestrel/KestrelUS003.set"' <"$changed/KestrelUS003.set" ||
+    fail "the user cannot write their setup file"
+"$prefix/bin/kestrel-render" --linux-paths "$changed" "$qt_run_dir/changed.png" || fail "kestrel-render reports on the changed setup"
+cmp -s "$expected" "$qt_run_dir/changed.png" && fail "the changed setup draws the same picture; the test would prove nothing"
+shows "$qt_run_dir/changed.png" 25
+no_boxes a
+log "the user's change is drawn at the next refresh"
+stop_kestrel
+
+# --- A second user: a folder of their own, the samples again.
+make_user b
+start_kestrel b
+window=$(qt_wait_window 30)
+qt_wait_cream_surface "$window" 30
+shows "$expected" 30
+no_boxes b
+stop_kestrel
+cmp -s "$changed/KestrelUS003.set" "$folder_a/KestrelUS003.set" || fail "the first user's setup file changed"
+log "the second user got a folder of their own"
+
+# --- A third user who never started kestrel: the service's way.
+make_user c
+as c "$prefix/bin/kestrel-render" --user-folder "$qt_run_dir/homes/c/chart.png" 2>"$qt_run_dir/c.err" ||
+    fail "kestrel-render --user-folder failed"
+cmp -s "$samples/KestrelUS003.set" "$qt_run_dir/homes/c/.config/kestrel/KestrelUS003.set" ||
+    fail "kestrel-render --user-folder did not make the folder"
+compare -metric AE "$expected" "$qt_run_dir/homes/c/chart.png" null: 2>/dev/null ||
+    fail "kestrel-render --user-folder drew something else than the samples"
+log "kestrel-render --user-folder made the third user's folder and drew the samples"
+
+# --- Removing and installing the package again.
+before_a=$(folder_state a)
+before_b=$(folder_state b)
+remove_package
+install_package
+[[ $(folder_state a) == "$before_a" ]] || fail "the first user's folder changed: $(folder_state a)"
+[[ $(folder_state b) == "$before_b" ]] || fail "the second user's folder changed"
+start_kestrel a
+window=$(qt_wait_window 30)
+qt_wait_cream_surface "$window" 30
+shows "$qt_run_dir/changed.png" 30
+stop_kestrel
+[[ $(folder_state a) == "$before_a" ]] || fail "a start after reinstalling changed the first user's folder"
+log "removed and installed again: both folders as they were"
+log "PASS"
