@@ -24,8 +24,13 @@ Program::Program(platform::Platform& platform, ProgramOptions options)
     : platform_(platform),
       options_(std::move(options)),
       stopWatcher_(words_, errors_, platform.window, platform.process,
-                   [this](std::vector<std::uint8_t>& rgb) { return takePicture(rgb); },
-                   [this] { reader_.closeAll(); }) {}
+                   options_.presentation == ProgramOptions::Presentation::None
+                       ? StopWatcher::TakePicture{}
+                       : StopWatcher::TakePicture{[this](std::vector<std::uint8_t>& rgb) { return takePicture(rgb); }},
+                   [this] { reader_.closeAll(); },
+                   options_.presentation == ProgramOptions::Presentation::OnChange
+                       ? StopWatcher::ChangeCount{[this] { return surface_.changeCount(); }}
+                       : StopWatcher::ChangeCount{}) {}
 
 void Program::run() {
     const std::string folder = programFolder(platform_.process.programPath());

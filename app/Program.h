@@ -46,6 +46,12 @@ struct ProgramOptions {
     // Off: every refresh pass reads the log from its start (the benchmark
     // compares the two).
     RefreshPass::Resume resume = RefreshPass::Resume::On;
+    // What the stop watcher shows in the window: the surface whenever it has
+    // changed (OnChange), a snapshot at every tick whether or not it changed
+    // (EveryTick, the plain path the tests compare with), or nothing (None:
+    // a tool without a window that takes its pictures itself).
+    enum class Presentation { OnChange, EveryTick, None };
+    Presentation presentation = Presentation::OnChange;
 };
 
 // The folder that holds the program file: the path cut at its last

@@ -8,8 +8,12 @@
 // thread parks at its next event check; once it has parked, the tick closes
 // all channels and ends the process with exit code 0.
 //
-// The surface and the channels are reached through two callables so that
-// the stop watcher knows nothing of their owners.
+// The surface and the channels are reached through callables so that
+// the stop watcher knows nothing of their owners. Given a change count as
+// well (the surface's), a tick presents only when the count differs from
+// that of the picture it last presented: while nothing is drawn, a tick
+// costs a few loads, not a snapshot of 921,600 bytes. Without one, every
+// tick presents (the plain path, which tests compare against).
 #pragma once
 
 #include <cstdint>
@@ -29,20 +33,29 @@ public:
     // Fills the 640x480 RGB picture; false while there is none to show.
     using TakePicture = std::function<bool(std::vector<std::uint8_t>& rgb)>;
     using CloseChannels = std::function<void()>;
+    // A number that changes whenever the picture may have; read before the
+    // picture is taken.
+    using ChangeCount = std::function<std::uint64_t()>;
 
     StopWatcher(ControlWords& words, ErrorState& errors, platform::Window& window, platform::Process& process,
-                TakePicture takePicture, CloseChannels closeChannels);
+                TakePicture takePicture, CloseChannels closeChannels, ChangeCount changeCount = {});
 
     void tick();
 
 private:
+    void presentPicture();
+
     ControlWords& words_;
     ErrorState& errors_;
     platform::Window& window_;
     platform::Process& process_;
     TakePicture takePicture_;
     CloseChannels closeChannels_;
+    ChangeCount changeCount_;
     std::vector<std::uint8_t> picture_;
+    // The change count of the picture last presented, once there is one.
+    bool presented_ = false;
+    std::uint64_t presentedCount_ = 0;
 };
 
 }  // namespace kestrel

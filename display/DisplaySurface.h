@@ -118,6 +118,12 @@ public:
     void snapshot(std::vector<std::uint8_t>& rgb) const;
     // False until selectMode: the window then shows 640x400 black.
     bool modeSelected() const { return modeSelected_.load(std::memory_order_acquire); }
+    // Counts the operations that may have changed what snapshot() shows;
+    // counted once each operation's drawing is in place. A snapshot taken
+    // after reading a count shows at least every change that count covers,
+    // so a reader on another thread that finds the count it last showed
+    // has nothing new to show. Written by the control thread only.
+    std::uint64_t changeCount() const { return changeCount_.load(std::memory_order_acquire); }
 
     // Which pixels the drawing operations have set since tracking began,
     // and whether one of them used what the surface showed: a scroll moves
@@ -266,6 +272,14 @@ private:
     bool lineBreakPending_ = false;
 
     std::atomic<bool> modeSelected_{false};
+
+    // One writer (the control thread, also in its const readers that write
+    // the text put off), so a load and a store count without a locked
+    // instruction: a long pass counts several times a record.
+    mutable std::atomic<std::uint64_t> changeCount_{0};
+    void countChange() const {
+        changeCount_.store(changeCount_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 
     // Control thread only. While tracking_, every drawing operation marks
     // what it sets in changes_.
