@@ -30,7 +30,8 @@ Program::Program(platform::Platform& platform, ProgramOptions options)
                    [this] { reader_.closeAll(); },
                    options_.presentation == ProgramOptions::Presentation::OnChange
                        ? StopWatcher::ChangeCount{[this] { return surface_.changeCount(); }}
-                       : StopWatcher::ChangeCount{}) {}
+                       : StopWatcher::ChangeCount{},
+                   &wake_) {}
 
 void Program::run() {
     const std::string folder = programFolder(platform_.process.programPath());
@@ -117,7 +118,7 @@ void Program::setTitle(const std::string& title) {
     platform_.window.setTitle(title);
 }
 
-void Program::delay(double seconds) { kestrel::delay(seconds, errors_, platform_.clock, checker_); }
+void Program::delay(double seconds) { kestrel::delay(seconds, errors_, platform_.clock, checker_, &wake_); }
 
 std::string Program::readKey() { return kestrel::readKey(keys_, errors_); }
 

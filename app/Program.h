@@ -95,7 +95,10 @@ private:
     ErrorState errors_;
     ControlWords words_;
     KeyQueue keys_;
-    WindowInput input_{words_, errors_, keys_};
+    // Rung by the window thread and the stop watcher when they set the
+    // event flag; the control thread's delay waits on it.
+    platform::WakeUp wake_;
+    WindowInput input_{words_, errors_, keys_, &wake_};
     ControlEventChecker checker_{errors_, words_, platform_.clock, platform_.dialogs};
     StepRunner steps_{errors_, checker_};
     DisplaySurface surface_{errors_, platform_.clock};

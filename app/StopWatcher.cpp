@@ -10,14 +10,16 @@ constexpr int kPictureHeight = 480;
 }  // namespace
 
 StopWatcher::StopWatcher(ControlWords& words, ErrorState& errors, platform::Window& window, platform::Process& process,
-                         TakePicture takePicture, CloseChannels closeChannels, ChangeCount changeCount)
+                         TakePicture takePicture, CloseChannels closeChannels, ChangeCount changeCount,
+                         platform::WakeUp* wake)
     : words_(words),
       errors_(errors),
       window_(window),
       process_(process),
       takePicture_(std::move(takePicture)),
       closeChannels_(std::move(closeChannels)),
-      changeCount_(std::move(changeCount)) {}
+      changeCount_(std::move(changeCount)),
+      wake_(wake) {}
 
 void StopWatcher::presentPicture() {
     if (!takePicture_) return;
@@ -39,6 +41,7 @@ void StopWatcher::tick() {
         if (words_.exitRequested()) {
             words_.stopRequest.store(true, std::memory_order_release);
             errors_.setEventFlag();
+            if (wake_ != nullptr) wake_->ring();
         }
         return;
     }

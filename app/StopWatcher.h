@@ -5,8 +5,10 @@
 // picture of the surface in the window (before the mode is selected there
 // is no picture and the window keeps its black 640x400 area). An exit
 // request becomes the stop request plus the event flag, so the control
-// thread parks at its next event check; once it has parked, the tick closes
-// all channels and ends the process with exit code 0.
+// thread parks at its next event check (the wake-up, when given, is rung
+// so that a control thread waiting on it checks at once); once it has
+// parked, the tick closes all channels and ends the process with exit
+// code 0.
 //
 // The surface and the channels are reached through callables so that
 // the stop watcher knows nothing of their owners. Given a change count as
@@ -38,7 +40,8 @@ public:
     using ChangeCount = std::function<std::uint64_t()>;
 
     StopWatcher(ControlWords& words, ErrorState& errors, platform::Window& window, platform::Process& process,
-                TakePicture takePicture, CloseChannels closeChannels, ChangeCount changeCount = {});
+                TakePicture takePicture, CloseChannels closeChannels, ChangeCount changeCount = {},
+                platform::WakeUp* wake = nullptr);
 
     void tick();
 
@@ -52,6 +55,8 @@ private:
     TakePicture takePicture_;
     CloseChannels closeChannels_;
     ChangeCount changeCount_;
+    // Rung after the event flag is set for a stop request.
+    platform::WakeUp* wake_;
     std::vector<std::uint8_t> picture_;
     // The change count of the picture last presented, once there is one.
     bool presented_ = false;
