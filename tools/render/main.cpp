@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         }
         if (!refreshPass) return;
         ++refreshPasses;
-        headless.dialogs().forgetBoxes();
+        headless.forgetRecords();
         if (every == 0) headless.clock().setTimeLimitMs(headless.clock().nowMs() + kRefreshGuardMs);
         if (every > 0) {
             reportsThisRefresh = 0;
