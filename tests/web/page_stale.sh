@@ -14,9 +14,10 @@ mkdir -p "$station" "$site"
 cp "$WEB_SOURCE"/sample/KestrelUS003.set "$WEB_SOURCE"/sample/spots.log "$station/"
 cp "$WEB_SOURCE/dist/web/index.html" "$site/"
 
-# The line under the chart after loading the page: updated_line VARIABLE
+# The line under the chart after loading the page and letting it run 25 s
+# of its own time (its fetches at 10 and 20 s): updated_line VARIABLE
 updated_line() {
-    web_chromium "$WEB_URL/index.html" 2 --dump-dom >"$web_dir/dom.html"
+    web_chromium "$WEB_URL/index.html" 25 --dump-dom >"$web_dir/dom.html"
     printf -v "$1" '%s' "$(sed -n 's:.*<p id="updated"[^>]*>\([^<]*\)</p>.*:\1:p' "$web_dir/dom.html")"
 }
 
