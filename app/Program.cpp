@@ -31,7 +31,13 @@ Program::Program(platform::Platform& platform, ProgramOptions options)
                    options_.presentation == ProgramOptions::Presentation::OnChange
                        ? StopWatcher::ChangeCount{[this] { return surface_.changeCount(); }}
                        : StopWatcher::ChangeCount{},
-                   &wake_) {}
+                   &wake_,
+                   options_.presentation == ProgramOptions::Presentation::OnChange
+                       ? StopWatcher::Idle{[this](std::uint64_t seen) { idleUntilChanged(seen); }}
+                       : StopWatcher::Idle{}) {
+    words_.watcherBell = &watcherBell_;
+    surface_.setChangeBell(&watcherBell_);
+}
 
 void Program::run() {
     const std::string folder = programFolder(platform_.process.programPath());
@@ -118,7 +124,11 @@ void Program::setTitle(const std::string& title) {
     platform_.window.setTitle(title);
 }
 
-void Program::delay(double seconds) { kestrel::delay(seconds, errors_, platform_.clock, checker_, &wake_); }
+void Program::delay(double seconds) {
+    // A change whose ring the idle stop watcher missed is shown now.
+    surface_.ringIfIdle();
+    kestrel::delay(seconds, errors_, platform_.clock, checker_, &wake_);
+}
 
 std::string Program::readKey() { return kestrel::readKey(keys_, errors_); }
 
@@ -141,6 +151,14 @@ void Program::endProgram() {
 }
 
 // ---------------------------------------------------------------- presentation
+
+void Program::idleUntilChanged(std::uint64_t seen) {
+    // The headless clock runs the stop watcher inside the control thread's
+    // sleeps: there it only ticks.
+    if (!platform_.clock.wakesOnRing()) return;
+    // The bound is a second safety net; a change or an exit request rings.
+    if (surface_.idleUntilChanged(seen)) platform_.clock.waitMs(kWatcherIdleMs, watcherBell_);
+}
 
 bool Program::takePicture(std::vector<std::uint8_t>& rgb) {
     if (!surface_.modeSelected()) return false;

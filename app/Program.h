@@ -88,6 +88,9 @@ private:
     [[noreturn]] void endProgram();
 
     bool takePicture(std::vector<std::uint8_t>& rgb);
+    // The stop watcher's sleep while the surface shows what it presented.
+    void idleUntilChanged(std::uint64_t seen);
+    static constexpr std::uint32_t kWatcherIdleMs = 1000;
 
     platform::Platform& platform_;
     ProgramOptions options_;
@@ -98,6 +101,9 @@ private:
     // Rung by the window thread and the stop watcher when they set the
     // event flag; the control thread's delay waits on it.
     platform::WakeUp wake_;
+    // Rung by the surface's first change after the stop watcher went idle,
+    // and by an exit request; the idle stop watcher waits on it.
+    platform::WakeUp watcherBell_;
     WindowInput input_{words_, errors_, keys_, &wake_};
     ControlEventChecker checker_{errors_, words_, platform_.clock, platform_.dialogs};
     StepRunner steps_{errors_, checker_};

@@ -11,7 +11,7 @@ constexpr int kPictureHeight = 480;
 
 StopWatcher::StopWatcher(ControlWords& words, ErrorState& errors, platform::Window& window, platform::Process& process,
                          TakePicture takePicture, CloseChannels closeChannels, ChangeCount changeCount,
-                         platform::WakeUp* wake)
+                         platform::WakeUp* wake, Idle idle)
     : words_(words),
       errors_(errors),
       window_(window),
@@ -19,30 +19,34 @@ StopWatcher::StopWatcher(ControlWords& words, ErrorState& errors, platform::Wind
       takePicture_(std::move(takePicture)),
       closeChannels_(std::move(closeChannels)),
       changeCount_(std::move(changeCount)),
-      wake_(wake) {}
+      wake_(wake),
+      idle_(std::move(idle)) {}
 
-void StopWatcher::presentPicture() {
-    if (!takePicture_) return;
+bool StopWatcher::presentPicture() {
+    if (!takePicture_) return false;
     if (!changeCount_) {
         if (takePicture_(picture_)) window_.present(picture_.data(), kPictureWidth, kPictureHeight);
-        return;
+        return false;
     }
     const std::uint64_t count = changeCount_();
-    if (presented_ && count == presentedCount_) return;
-    if (!takePicture_(picture_)) return;
+    if (presented_ && count == presentedCount_) return true;
+    if (!takePicture_(picture_)) return false;
     window_.present(picture_.data(), kPictureWidth, kPictureHeight);
     presented_ = true;
     presentedCount_ = count;
+    return false;
 }
 
 void StopWatcher::tick() {
     if (!words_.stopRequested()) {
-        presentPicture();
+        const bool unchanged = presentPicture();
         if (words_.exitRequested()) {
             words_.stopRequest.store(true, std::memory_order_release);
             errors_.setEventFlag();
             if (wake_ != nullptr) wake_->ring();
+            return;
         }
+        if (unchanged && idle_) idle_(presentedCount_);
         return;
     }
     if (!words_.isParked()) return;

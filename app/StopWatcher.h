@@ -15,7 +15,11 @@
 // well (the surface's), a tick presents only when the count differs from
 // that of the picture it last presented: while nothing is drawn, a tick
 // costs a few loads, not a snapshot of 921,600 bytes. Without one, every
-// tick presents (the plain path, which tests compare against).
+// tick presents (the plain path, which tests compare against). Given an
+// idle callable too, a tick that finds nothing new to present and no exit
+// request hands it the count of the picture shown; it may sleep until the
+// surface changes or an exit is requested (Program: on a clock that wakes
+// on a ring), so that an unchanged window costs no tick every 20 ms.
 #pragma once
 
 #include <cstdint>
@@ -38,15 +42,17 @@ public:
     // A number that changes whenever the picture may have; read before the
     // picture is taken.
     using ChangeCount = std::function<std::uint64_t()>;
+    using Idle = std::function<void(std::uint64_t presentedCount)>;
 
     StopWatcher(ControlWords& words, ErrorState& errors, platform::Window& window, platform::Process& process,
                 TakePicture takePicture, CloseChannels closeChannels, ChangeCount changeCount = {},
-                platform::WakeUp* wake = nullptr);
+                platform::WakeUp* wake = nullptr, Idle idle = {});
 
     void tick();
 
 private:
-    void presentPicture();
+    // True when the picture presented last is still the surface's.
+    bool presentPicture();
 
     ControlWords& words_;
     ErrorState& errors_;
@@ -57,6 +63,7 @@ private:
     ChangeCount changeCount_;
     // Rung after the event flag is set for a stop request.
     platform::WakeUp* wake_;
+    Idle idle_;
     std::vector<std::uint8_t> picture_;
     // The change count of the picture last presented, once there is one.
     bool presented_ = false;

@@ -616,6 +616,23 @@ void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
 
 // ---------------------------------------------------------------- reading
 
+bool DisplaySurface::idleUntilChanged(std::uint64_t seen) const {
+    if (changeBell_ == nullptr) return false;
+    bellArmed_.store(true, std::memory_order_seq_cst);
+    if (changeCount_.load(std::memory_order_seq_cst) == seen) return true;
+    bellArmed_.store(false, std::memory_order_relaxed);
+    return false;
+}
+
+void DisplaySurface::ringIfIdle() const {
+    // A read-modify-write in the one order of seq_cst operations stands
+    // for a fence (which ThreadSanitizer does not follow): either the
+    // reader's look at the count comes after it and sees every change, or
+    // its arming comes before the load below.
+    changeCount_.fetch_add(0, std::memory_order_seq_cst);
+    if (bellArmed_.load(std::memory_order_seq_cst)) ringChangeBell();
+}
+
 void DisplaySurface::snapshot(std::vector<std::uint8_t>& rgb) const {
     rgb.resize(kPixelCount * 3);
     std::array<std::array<std::uint8_t, 3>, 16> palette{};

@@ -582,6 +582,38 @@ TEST(StopWatcher, WithAChangeCountPresentsOnlyAChangedSurface) {
     EXPECT_EQ(window.presentCount(), 2u);
 }
 
+// With an idle callable, a tick that has nothing new to present hands it
+// the count shown; a tick that presents, or takes up an exit request, or
+// waits for the parked control thread, does not.
+TEST(StopWatcher, IdlesOnlyWhenNothingIsNewAndNoExitIsAsked) {
+    platform::HeadlessPlatform headless;
+    ControlWords words;
+    ErrorState errors;
+    ScriptedClock clock;
+    DisplaySurface surface(errors, clock);
+    surface.selectMode();
+    std::vector<std::uint64_t> idles;
+    StopWatcher watcher(
+        words, errors, headless.window(), headless.process(),
+        [&](std::vector<std::uint8_t>& rgb) {
+            surface.snapshot(rgb);
+            return true;
+        },
+        [] {}, [&] { return surface.changeCount(); }, nullptr, [&](std::uint64_t seen) { idles.push_back(seen); });
+
+    watcher.tick();
+    EXPECT_TRUE(idles.empty()) << "the first picture was presented";
+    watcher.tick();
+    EXPECT_EQ(idles, std::vector<std::uint64_t>{surface.changeCount()});
+    surface.setPixel(5, 5, 2);
+    watcher.tick();
+    EXPECT_EQ(idles.size(), 1u) << "a change was presented";
+    words.requestExit();
+    watcher.tick();
+    watcher.tick();
+    EXPECT_EQ(idles.size(), 1u) << "an exit request, then the wait for the parked control thread";
+}
+
 // The stop watcher on a thread of its own, as in the program: it presents
 // snapshots while the control thread draws, takes up the exit request that
 // a third thread raises, and ends the process only once the control thread

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <set>
@@ -669,6 +670,30 @@ TEST_F(SurfaceTest, ChangeCountStaysWhileNothingIsDrawn) {
     EXPECT_EQ(surface.changeCount(), count);
 }
 
+// The reader that sleeps while nothing changes: it may sleep only while
+// the count is the one it saw, and then the next change rings it once.
+TEST_F(SurfaceTest, ChangeBellRingsOnceForTheFirstChangeAfterTheReaderWentIdle) {
+    platform::WakeUp bell;
+    EXPECT_FALSE(surface.idleUntilChanged(surface.changeCount())) << "no bell: never idle";
+    surface.setChangeBell(&bell);
+    const auto seen = surface.changeCount();
+    surface.setPixel(1, 1, 3);
+    EXPECT_FALSE(surface.idleUntilChanged(seen)) << "changed since it looked";
+    EXPECT_FALSE(bell.waitMs(0));
+
+    ASSERT_TRUE(surface.idleUntilChanged(surface.changeCount()));
+    surface.ringIfIdle();
+    EXPECT_TRUE(bell.waitMs(0)) << "the control thread's check before a wait rings an idle reader";
+
+    ASSERT_TRUE(surface.idleUntilChanged(surface.changeCount()));
+    surface.setPixel(2, 2, 3);
+    surface.setPixel(3, 3, 3);
+    EXPECT_TRUE(bell.waitMs(0)) << "the first change rings";
+    EXPECT_FALSE(bell.waitMs(0)) << "once";
+    surface.ringIfIdle();
+    EXPECT_FALSE(bell.waitMs(0)) << "the reader is no longer idle";
+}
+
 // A reader on another thread, as the stop watcher: it takes a snapshot
 // whenever the count has moved. Once the control thread has stopped
 // drawing, the reader's last snapshot, taken after it read the final
@@ -701,6 +726,52 @@ TEST_F(SurfaceTest, SnapshotAfterTheChangeCountShowsEveryChangeItCounts) {
     surface.snapshot(finalPicture);
     EXPECT_EQ(shownCount, surface.changeCount());
     EXPECT_TRUE(shown == finalPicture) << "the last picture shown is not the surface's final picture";
+}
+
+// The same reader sleeping on the bell whenever the count is the one it
+// showed (with the program's safety bound of a second, which a missed ring
+// would show as a test minutes long): once drawing has stopped and the
+// control thread has made its check before a wait, the reader has shown
+// the final picture.
+TEST_F(SurfaceTest, SnapshotOfAReaderThatSleepsOnTheChangeBellEndsOnTheFinalPicture) {
+    platform::WakeUp bell;
+    surface.setChangeBell(&bell);
+    std::atomic<bool> drawing{true};
+    std::atomic<std::uint64_t> shownCount{0};
+    std::vector<std::uint8_t> shown;
+    std::thread presenter([&] {
+        std::vector<std::uint8_t> rgb;
+        for (;;) {
+            const bool last = !drawing.load(std::memory_order_acquire);
+            const auto count = surface.changeCount();
+            if (count != shownCount.load() || shown.empty()) {
+                surface.snapshot(rgb);
+                shown = rgb;
+                shownCount = count;
+            } else if (last) {
+                return;
+            } else if (surface.idleUntilChanged(count)) {
+                bell.waitMs(1000);
+            }
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        surface.setPixel(i % kW, 400 + i % 50, i);
+        surface.locate(3, 1 + i % 70);
+        surface.writeText(i % 2 ? "odd " : "even", false);
+        if (i % 300 == 0) {
+            surface.ringIfIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    surface.ringIfIdle();
+    drawing.store(false, std::memory_order_release);
+    bell.ring();
+    presenter.join();
+    std::vector<std::uint8_t> finalPicture;
+    surface.snapshot(finalPicture);
+    EXPECT_EQ(shownCount.load(), surface.changeCount());
+    EXPECT_TRUE(shown == finalPicture);
 }
 
 }  // namespace
