@@ -13,10 +13,14 @@
 //   parked       set by the control thread when it parks for good; read by
 //                the stop watcher, which then ends the process.
 //
-// The event flag lives in ErrorState beside the pending error.
+// The event flag lives in ErrorState beside the pending error. An exit
+// request also rings the stop watcher's bell, when there is one: a stop
+// watcher that sleeps while nothing changes takes it up at once.
 #pragma once
 
 #include <atomic>
+
+#include "platform/Platform.h"
 
 namespace kestrel {
 
@@ -26,7 +30,13 @@ struct ControlWords {
     std::atomic<bool> suspended{false};
     std::atomic<bool> parked{false};
 
-    void requestExit() { exitRequest.store(true, std::memory_order_release); }
+    // Set once, before the threads start.
+    platform::WakeUp* watcherBell = nullptr;
+
+    void requestExit() {
+        exitRequest.store(true, std::memory_order_release);
+        if (watcherBell != nullptr) watcherBell->ring();
+    }
     bool exitRequested() const { return exitRequest.load(std::memory_order_acquire); }
     bool stopRequested() const { return stopRequest.load(std::memory_order_acquire); }
     bool isSuspended() const { return suspended.load(std::memory_order_acquire); }

@@ -24,8 +24,20 @@ Program::Program(platform::Platform& platform, ProgramOptions options)
     : platform_(platform),
       options_(std::move(options)),
       stopWatcher_(words_, errors_, platform.window, platform.process,
-                   [this](std::vector<std::uint8_t>& rgb) { return takePicture(rgb); },
-                   [this] { reader_.closeAll(); }) {}
+                   options_.presentation == ProgramOptions::Presentation::None
+                       ? StopWatcher::TakePicture{}
+                       : StopWatcher::TakePicture{[this](std::vector<std::uint8_t>& rgb) { return takePicture(rgb); }},
+                   [this] { reader_.closeAll(); },
+                   options_.presentation == ProgramOptions::Presentation::OnChange
+                       ? StopWatcher::ChangeCount{[this] { return surface_.changeCount(); }}
+                       : StopWatcher::ChangeCount{},
+                   &wake_,
+                   options_.presentation == ProgramOptions::Presentation::OnChange
+                       ? StopWatcher::Idle{[this](std::uint64_t seen) { idleUntilChanged(seen); }}
+                       : StopWatcher::Idle{}) {
+    words_.watcherBell = &watcherBell_;
+    surface_.setChangeBell(&watcherBell_);
+}
 
 void Program::run() {
     const std::string folder = programFolder(platform_.process.programPath());
@@ -112,7 +124,11 @@ void Program::setTitle(const std::string& title) {
     platform_.window.setTitle(title);
 }
 
-void Program::delay(double seconds) { kestrel::delay(seconds, errors_, platform_.clock, checker_); }
+void Program::delay(double seconds) {
+    // A change whose ring the idle stop watcher missed is shown now.
+    surface_.ringIfIdle();
+    kestrel::delay(seconds, errors_, platform_.clock, checker_, &wake_);
+}
 
 std::string Program::readKey() { return kestrel::readKey(keys_, errors_); }
 
@@ -135,6 +151,14 @@ void Program::endProgram() {
 }
 
 // ---------------------------------------------------------------- presentation
+
+void Program::idleUntilChanged(std::uint64_t seen) {
+    // The headless clock runs the stop watcher inside the control thread's
+    // sleeps: there it only ticks.
+    if (!platform_.clock.wakesOnRing()) return;
+    // The bound is a second safety net; a change or an exit request rings.
+    if (surface_.idleUntilChanged(seen)) platform_.clock.waitMs(kWatcherIdleMs, watcherBell_);
+}
 
 bool Program::takePicture(std::vector<std::uint8_t>& rgb) {
     if (!surface_.modeSelected()) return false;

@@ -46,6 +46,12 @@ struct ProgramOptions {
     // Off: every refresh pass reads the log from its start (the benchmark
     // compares the two).
     RefreshPass::Resume resume = RefreshPass::Resume::On;
+    // What the stop watcher shows in the window: the surface whenever it has
+    // changed (OnChange), a snapshot at every tick whether or not it changed
+    // (EveryTick, the plain path the tests compare with), or nothing (None:
+    // a tool without a window that takes its pictures itself).
+    enum class Presentation { OnChange, EveryTick, None };
+    Presentation presentation = Presentation::OnChange;
 };
 
 // The folder that holds the program file: the path cut at its last
@@ -82,6 +88,9 @@ private:
     [[noreturn]] void endProgram();
 
     bool takePicture(std::vector<std::uint8_t>& rgb);
+    // The stop watcher's sleep while the surface shows what it presented.
+    void idleUntilChanged(std::uint64_t seen);
+    static constexpr std::uint32_t kWatcherIdleMs = 1000;
 
     platform::Platform& platform_;
     ProgramOptions options_;
@@ -89,7 +98,13 @@ private:
     ErrorState errors_;
     ControlWords words_;
     KeyQueue keys_;
-    WindowInput input_{words_, errors_, keys_};
+    // Rung by the window thread and the stop watcher when they set the
+    // event flag; the control thread's delay waits on it.
+    platform::WakeUp wake_;
+    // Rung by the surface's first change after the stop watcher went idle,
+    // and by an exit request; the idle stop watcher waits on it.
+    platform::WakeUp watcherBell_;
+    WindowInput input_{words_, errors_, keys_, &wake_};
     ControlEventChecker checker_{errors_, words_, platform_.clock, platform_.dialogs};
     StepRunner steps_{errors_, checker_};
     DisplaySurface surface_{errors_, platform_.clock};

@@ -10,6 +10,7 @@ void WindowInput::keyPressed(std::uint8_t charCode, std::uint8_t scanCode) {
 void WindowInput::pausePressed() {
     words_.suspended.store(true, std::memory_order_release);
     errors_.setEventFlag();
+    if (wake_ != nullptr) wake_->ring();
 }
 
 void WindowInput::exitRequested() { words_.requestExit(); }

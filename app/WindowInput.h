@@ -5,6 +5,8 @@
 // sets the suspend flag and the event flag, so the control thread stops in
 // its next checkEvents. exitRequested (close button, Ctrl+Break) raises an
 // exit request for the stop watcher. All three run on the window thread.
+// Given a wake-up, the Pause key rings it after setting the flags, so a
+// control thread waiting on it takes the pause up at once.
 #pragma once
 
 #include "app/ControlWords.h"
@@ -16,7 +18,8 @@ namespace kestrel {
 
 class WindowInput final : public platform::InputSink {
 public:
-    WindowInput(ControlWords& words, ErrorState& errors, KeyQueue& keys) : words_(words), errors_(errors), keys_(keys) {}
+    WindowInput(ControlWords& words, ErrorState& errors, KeyQueue& keys, platform::WakeUp* wake = nullptr)
+        : words_(words), errors_(errors), keys_(keys), wake_(wake) {}
 
     void keyPressed(std::uint8_t charCode, std::uint8_t scanCode) override;
     void pausePressed() override;
@@ -26,6 +29,7 @@ private:
     ControlWords& words_;
     ErrorState& errors_;
     KeyQueue& keys_;
+    platform::WakeUp* wake_;
 };
 
 }  // namespace kestrel

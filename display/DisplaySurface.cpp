@@ -121,6 +121,7 @@ void DisplaySurface::selectMode() {
         resetState();
     }
     modeSelected_.store(true, std::memory_order_release);
+    countChange();
 }
 
 void DisplaySurface::clear() {
@@ -138,6 +139,7 @@ void DisplaySurface::clearLocked() {
     for (auto& version : rowVersions_) ++version;
     cursorRow_ = viewTop_;
     cursorColumn_ = 1;
+    countChange();
 }
 
 void DisplaySurface::setPaletteEntry(std::int32_t index, std::int64_t value) {
@@ -153,6 +155,7 @@ void DisplaySurface::setPaletteEntry(std::int32_t index, std::int64_t value) {
                                              expandComponent((value >> 16) & 0x3F)};
     std::lock_guard lock(mutex_);
     palette_[static_cast<std::size_t>(entry)] = colour;
+    countChange();
 }
 
 void DisplaySurface::setForeground(std::int32_t index) {
@@ -213,6 +216,7 @@ inline bool DisplaySurface::recordGlyphs(std::size_t first, std::string_view gly
         unpainted_[first + i].store(wanted, std::memory_order_release);
         changed = true;
     }
+    if (changed) countChange();
     return changed;
 }
 
@@ -378,6 +382,7 @@ void DisplaySurface::paintGlyph(std::uint8_t code) {
     cells_[index] = wanted;
     ++rowVersions_[static_cast<std::size_t>(cursorRow_ - 1)];
     unpainted_[index].store(wanted, std::memory_order_release);
+    countChange();
 }
 
 void DisplaySurface::paintCellLocked(std::size_t index) const {
@@ -431,6 +436,7 @@ void DisplaySurface::scrollView() {
     std::copy(cellRow(top + 1), cellRow(bottom + 1), cellRow(top));
     std::fill(cellRow(bottom), cellRow(bottom + 1), CellRecord{0});
     for (std::size_t row = top; row <= bottom; ++row) ++rowVersions_[row];
+    countChange();
 }
 
 // ---------------------------------------------------------------- graphics
@@ -451,6 +457,7 @@ void DisplaySurface::setPixel(int x, int y, int colour) {
     writePutOffOnPixelRows(y, y);
     std::lock_guard lock(mutex_);
     plot(x, y, lowNibble(colour));
+    countChange();
 }
 
 void DisplaySurface::drawLine(int x1, int y1, int x2, int y2, int colour) {
@@ -458,6 +465,7 @@ void DisplaySurface::drawLine(int x1, int y1, int x2, int y2, int colour) {
     writePutOffOnPixelRows(std::min(y1, y2), std::max(y1, y2));
     std::lock_guard lock(mutex_);
     lineLocked(x1, y1, x2, y2, lowNibble(colour));
+    countChange();
 }
 
 void DisplaySurface::lineLocked(int x1, int y1, int x2, int y2, std::uint8_t colour) {
@@ -504,6 +512,7 @@ void DisplaySurface::drawBox(int x1, int y1, int x2, int y2, int colour) {
     lineLocked(x2, y1, x2, y2, c);
     lineLocked(x2, y2, x1, y2, c);
     lineLocked(x1, y2, x1, y1, c);
+    countChange();
 }
 
 void DisplaySurface::fillBox(int x1, int y1, int x2, int y2, int colour) {
@@ -527,6 +536,7 @@ void DisplaySurface::fillLocked(int x1, int y1, int x2, int y2, std::uint8_t col
         if (tracking_) std::memset(changes_.pixels.data() + at, 1, width);
     }
     forgetCells(left, top, right, bottom);
+    countChange();
 }
 
 void DisplaySurface::forgetCells(int x1, int y1, int x2, int y2) {
@@ -583,6 +593,7 @@ void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
     if (radius >= static_cast<int>(circleOutlines_.size())) {
         std::lock_guard lock(mutex_);
         walkCircleQuarter(radius, plotMirrored);
+        countChange();
         return;
     }
     // The small radii keep their outline: the quarter mirrored four ways,
@@ -600,9 +611,27 @@ void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
     }
     std::lock_guard lock(mutex_);
     for (const Offset o : outline) plot(x + o.dx, y + o.dy, c);
+    countChange();
 }
 
 // ---------------------------------------------------------------- reading
+
+bool DisplaySurface::idleUntilChanged(std::uint64_t seen) const {
+    if (changeBell_ == nullptr) return false;
+    bellArmed_.store(true, std::memory_order_seq_cst);
+    if (changeCount_.load(std::memory_order_seq_cst) == seen) return true;
+    bellArmed_.store(false, std::memory_order_relaxed);
+    return false;
+}
+
+void DisplaySurface::ringIfIdle() const {
+    // A read-modify-write in the one order of seq_cst operations stands
+    // for a fence (which ThreadSanitizer does not follow): either the
+    // reader's look at the count comes after it and sees every change, or
+    // its arming comes before the load below.
+    changeCount_.fetch_add(0, std::memory_order_seq_cst);
+    if (bellArmed_.load(std::memory_order_seq_cst)) ringChangeBell();
+}
 
 void DisplaySurface::snapshot(std::vector<std::uint8_t>& rgb) const {
     rgb.resize(kPixelCount * 3);
@@ -691,6 +720,7 @@ void DisplaySurface::overlay(const State& state, const Changes& changes) {
             if (changes.pixels[at] != 0) pixels_[at] = state.pixels[at];
         }
         palette_ = state.palette;
+        countChange();
     }
     cells_.fill(0);
     for (auto& version : rowVersions_) ++version;

@@ -118,6 +118,22 @@ public:
     void snapshot(std::vector<std::uint8_t>& rgb) const;
     // False until selectMode: the window then shows 640x400 black.
     bool modeSelected() const { return modeSelected_.load(std::memory_order_acquire); }
+    // Counts the operations that may have changed what snapshot() shows;
+    // counted once each operation's drawing is in place. A snapshot taken
+    // after reading a count shows at least every change that count covers,
+    // so a reader on another thread that finds the count it last showed
+    // has nothing new to show. Written by the control thread only.
+    std::uint64_t changeCount() const { return changeCount_.load(std::memory_order_acquire); }
+    // For that reader, to sleep while nothing changes. setChangeBell gives
+    // the bell (once, before the reader's thread starts). idleUntilChanged
+    // tells whether the count is still `seen`; when it is, the next change
+    // rings the bell once, so the reader may wait on it. A change counted
+    // at the very moment the reader looks may miss its ring (the control
+    // thread does not fence every change); ringIfIdle, which the control
+    // thread calls before it waits, orders itself after them and rings.
+    void setChangeBell(platform::WakeUp* bell) { changeBell_ = bell; }
+    bool idleUntilChanged(std::uint64_t seen) const;
+    void ringIfIdle() const;
 
     // Which pixels the drawing operations have set since tracking began,
     // and whether one of them used what the surface showed: a scroll moves
@@ -266,6 +282,22 @@ private:
     bool lineBreakPending_ = false;
 
     std::atomic<bool> modeSelected_{false};
+
+    // One writer (the control thread, also in its const readers that write
+    // the text put off), so a load and a store count without a locked
+    // instruction: a long pass counts several times a record.
+    mutable std::atomic<std::uint64_t> changeCount_{0};
+    platform::WakeUp* changeBell_ = nullptr;
+    // Set by the reader when it goes to sleep; taken by the change that
+    // rings the bell.
+    mutable std::atomic<bool> bellArmed_{false};
+    void ringChangeBell() const {
+        if (bellArmed_.exchange(false, std::memory_order_acq_rel)) changeBell_->ring();
+    }
+    void countChange() const {
+        changeCount_.store(changeCount_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        if (bellArmed_.load(std::memory_order_relaxed)) ringChangeBell();
+    }
 
     // Control thread only. While tracking_, every drawing operation marks
     // what it sets in changes_.

@@ -10,15 +10,44 @@
 // own structs, and a backend translates.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace kestrel::platform {
 
 // ---------------------------------------------------------------- clock
+// What one thread rings to cut another's Clock::waitMs short. A ring that
+// comes while nobody waits is kept for the next wait, which then returns
+// at once.
+class WakeUp {
+public:
+    void ring() {
+        {
+            std::lock_guard lock(mutex_);
+            rung_ = true;
+        }
+        rang_.notify_all();
+    }
+    // Waits up to `ms` of real time for a ring, and takes it: true when rung.
+    bool waitMs(std::uint32_t ms) {
+        std::unique_lock lock(mutex_);
+        const bool rung = rang_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return rung_; });
+        rung_ = false;
+        return rung;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable rang_;
+    bool rung_ = false;
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -27,6 +56,15 @@ public:
     virtual std::int64_t nowMs() = 0;
     // Sleeps the calling thread for whole milliseconds.
     virtual void sleepMs(std::uint32_t ms) = 0;
+    // True when waitMs returns at a ring: a waiter can then wait in one
+    // piece instead of looking for news in short slices.
+    virtual bool wakesOnRing() const { return false; }
+    // Sleeps up to `ms`, less when `wake` is rung meanwhile (or was before).
+    // A clock that does not wake on a ring sleeps the whole time.
+    virtual void waitMs(std::uint32_t ms, WakeUp& wake) {
+        (void)wake;
+        sleepMs(ms);
+    }
 };
 
 // ---------------------------------------------------------------- files

@@ -35,6 +35,9 @@ public:
     void setBoxLimit(std::size_t limit) { limit_ = limit; }
 
     const std::vector<ShownBox>& boxes() const { return boxes_; }
+    // Forgets the boxes recorded so far (a tool that runs for months keeps
+    // only those of the current refresh); the limit counts from here.
+    void forgetBoxes() { boxes_.clear(); }
 
 private:
     Clock& clock_;

@@ -60,6 +60,7 @@ public:
     // setMenu calls in order: (window, menu).
     const std::vector<std::pair<WindowHandle, MenuHandle>>& attached() const { return attached_; }
     const std::vector<Query>& queries() const { return queries_; }
+    void forgetQueries() { queries_.clear(); }
     // Every record passed to insertMenuItem, as it was passed.
     const std::vector<MenuItemRecord>& insertedRecords() const { return inserted_; }
 

@@ -64,6 +64,14 @@ public:
     const HeadlessProcess& process() const { return process_; }
     Files& files() { return *files_; }
 
+    // Forgets what the parts recorded so far that grows with every pass
+    // (the message boxes shown, the menu queries): a tool that runs for
+    // months calls it after each refresh.
+    void forgetRecords() {
+        dialogs_.forgetBoxes();
+        menus_.forgetQueries();
+    }
+
     // Why the last run was cut off, when it was.
     const char* abortReason() const { return abortReason_; }
 

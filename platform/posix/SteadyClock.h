@@ -17,6 +17,9 @@ class SteadyClock final : public Clock {
 public:
     std::int64_t nowMs() override;
     void sleepMs(std::uint32_t ms) override;
+    // A wait that a ring cuts short (the control thread's delay).
+    bool wakesOnRing() const override { return true; }
+    void waitMs(std::uint32_t ms, WakeUp& wake) override { wake.waitMs(ms); }
 
 private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -19,6 +19,9 @@ public:
     ~Win32Clock() override;
     std::int64_t nowMs() override;
     void sleepMs(std::uint32_t ms) override;
+    // A wait that a ring cuts short (the control thread's delay).
+    bool wakesOnRing() const override { return true; }
+    void waitMs(std::uint32_t ms, WakeUp& wake) override { wake.waitMs(ms); }
 
 private:
     std::int64_t start_ = 0;

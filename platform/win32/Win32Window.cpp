@@ -130,6 +130,10 @@ void Win32Window::runWindowThread() {
     }
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
+    // A picture given before the window existed is painted by the first
+    // WM_PAINT, but nothing asked for the size to fit it; the stop watcher
+    // gives a picture again only once it changes.
+    fitToPicture(hwnd);
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

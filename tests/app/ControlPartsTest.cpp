@@ -3,6 +3,7 @@
 // delay, the critical errors and the program's folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -354,6 +355,89 @@ TEST(Delay, SleepsInSlicesWithEventChecks) {
     }
 }
 
+// A clock that wakes on a ring: waitMs moves the time to the next ring
+// scripted within the wait (and takes it), else by the whole wait.
+class WakingClock final : public platform::Clock {
+public:
+    std::int64_t nowMs() override { return now; }
+    void sleepMs(std::uint32_t ms) override {
+        sleeps.push_back(ms);
+        now += ms;
+    }
+    bool wakesOnRing() const override { return true; }
+    void waitMs(std::uint32_t ms, platform::WakeUp&) override {
+        waits.push_back(ms);
+        if (!rings.empty() && rings.front() <= now + ms) {
+            now = std::max(now, rings.front());
+            rings.pop_front();
+            return;
+        }
+        now += ms;
+    }
+    std::int64_t now = 0;
+    std::deque<std::int64_t> rings;  // virtual times of the rings
+    std::vector<std::uint32_t> sleeps, waits;
+};
+
+// With a wake-up and a clock that wakes on it, the delay waits in one piece
+// and checks events after each wait: a ring is met at once, where the
+// 9 ms slices meet it at the next slice's end; both wait as long in all.
+TEST(Delay, WithAWakeUpWaitsInOnePieceAndMeetsARingAtOnce) {
+    struct Case {
+        double seconds;
+        std::vector<std::int64_t> rings;
+        std::vector<std::uint32_t> waits;  // each followed by a check
+        std::vector<std::uint32_t> sleeps;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0.1, {}, {100}, {}, "a pass's wait, nothing rings: one wait"},
+        {0.1, {37}, {100, 63}, {}, "a ring at 37 ms: checked then, the rest waited"},
+        {0.1, {0, 95}, {100, 100}, {5}, "a ring kept from before the wait, then one at 95 ms: 5 ms left slept"},
+        {0.005, {}, {}, {5}, "below 10 ms: one sleep, no check, as without a wake-up"},
+        {0.1, {93}, {100}, {7}, "after a ring at 93 ms the 7 ms left are slept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ErrorState errors;
+        WakingClock clock;
+        clock.rings.assign(c.rings.begin(), c.rings.end());
+        platform::WakeUp wake;
+        RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
+        delay(c.seconds, errors, clock, checker, &wake);
+        EXPECT_EQ(clock.waits, c.waits);
+        EXPECT_EQ(clock.sleeps, c.sleeps);
+        EXPECT_EQ(checker.statements, std::vector<std::uint32_t>(c.waits.size(), 0u));
+        EXPECT_EQ(clock.now, static_cast<std::int64_t>(c.seconds * 1000 + 0.5)) << "waited as long as asked";
+    }
+    // Without a wake-up the same clock is waited on in slices.
+    ErrorState errors;
+    WakingClock clock;
+    RecordingChecker checker(errors, RecordingChecker::Mode::RecordOnly);
+    delay(0.1, errors, clock, checker);
+    EXPECT_EQ(clock.sleeps, slices(11, 1));
+    EXPECT_TRUE(clock.waits.empty());
+}
+
+// The wake-up between real threads: a ring before the wait is kept, and a
+// ring from another thread ends a wait that would last ten minutes.
+TEST(WakeUp, ARingEndsTheWaitOfAnotherThread) {
+    platform::WakeUp wake;
+    wake.ring();
+    EXPECT_TRUE(wake.waitMs(600'000)) << "a ring before the wait counts";
+    EXPECT_FALSE(wake.waitMs(1)) << "and is taken by the wait";
+
+    std::atomic<bool> waiting{false};
+    std::thread ringer([&] {
+        while (!waiting.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        wake.ring();
+    });
+    waiting = true;
+    EXPECT_TRUE(wake.waitMs(600'000));
+    ringer.join();
+}
+
 TEST(Delay, TimeAlreadyWaitedCountsWhenTheClockGoesBack) {
     ErrorState errors;
     ScriptedClock clock;
@@ -454,6 +538,80 @@ TEST(StopWatcher, PresentsUntilTheExitRequestThenEndsOnceParked) {
     const auto code = headless.run([&](platform::Platform&) { watcher.tick(); });
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(closes, 1) << "channels closed before the end";
+}
+
+// Given a change count, a tick presents only when the count differs from
+// that of the picture it last presented; the picture is the one taken
+// after the count was read.
+TEST(StopWatcher, WithAChangeCountPresentsOnlyAChangedSurface) {
+    platform::HeadlessPlatform headless;
+    ControlWords words;
+    ErrorState errors;
+    ScriptedClock clock;
+    DisplaySurface surface(errors, clock);
+    StopWatcher watcher(
+        words, errors, headless.window(), headless.process(),
+        [&](std::vector<std::uint8_t>& rgb) {
+            if (!surface.modeSelected()) return false;
+            surface.snapshot(rgb);
+            return true;
+        },
+        [] {}, [&] { return surface.changeCount(); });
+    auto& window = headless.window();
+    std::vector<std::uint8_t> expected;
+
+    watcher.tick();
+    EXPECT_EQ(window.presentCount(), 0u) << "nothing to show before the mode is selected";
+    surface.selectMode();
+    watcher.tick();
+    ASSERT_EQ(window.presentCount(), 1u);
+    surface.snapshot(expected);
+    EXPECT_TRUE(window.picture() == expected);
+
+    for (int i = 0; i < 5; ++i) watcher.tick();
+    EXPECT_EQ(window.presentCount(), 1u) << "an unchanged surface is not presented again";
+
+    surface.locate(4, 10);
+    surface.writeText("changed", false);
+    surface.drawLine(0, 300, 639, 310, 4);
+    watcher.tick();
+    EXPECT_EQ(window.presentCount(), 2u);
+    surface.snapshot(expected);
+    EXPECT_TRUE(window.picture() == expected) << "the change is presented pixel for pixel";
+    watcher.tick();
+    EXPECT_EQ(window.presentCount(), 2u);
+}
+
+// With an idle callable, a tick that has nothing new to present hands it
+// the count shown; a tick that presents, or takes up an exit request, or
+// waits for the parked control thread, does not.
+TEST(StopWatcher, IdlesOnlyWhenNothingIsNewAndNoExitIsAsked) {
+    platform::HeadlessPlatform headless;
+    ControlWords words;
+    ErrorState errors;
+    ScriptedClock clock;
+    DisplaySurface surface(errors, clock);
+    surface.selectMode();
+    std::vector<std::uint64_t> idles;
+    StopWatcher watcher(
+        words, errors, headless.window(), headless.process(),
+        [&](std::vector<std::uint8_t>& rgb) {
+            surface.snapshot(rgb);
+            return true;
+        },
+        [] {}, [&] { return surface.changeCount(); }, nullptr, [&](std::uint64_t seen) { idles.push_back(seen); });
+
+    watcher.tick();
+    EXPECT_TRUE(idles.empty()) << "the first picture was presented";
+    watcher.tick();
+    EXPECT_EQ(idles, std::vector<std::uint64_t>{surface.changeCount()});
+    surface.setPixel(5, 5, 2);
+    watcher.tick();
+    EXPECT_EQ(idles.size(), 1u) << "a change was presented";
+    words.requestExit();
+    watcher.tick();
+    watcher.tick();
+    EXPECT_EQ(idles.size(), 1u) << "an exit request, then the wait for the parked control thread";
 }
 
 // The stop watcher on a thread of its own, as in the program: it presents

@@ -126,6 +126,52 @@ TEST(ProgramLoop, RefreshPlotsTheLogOnTheSurface) {
     EXPECT_EQ(dotIndex, 2);
 }
 
+// The window is given a picture only when the surface has changed, and
+// then within a tick: at the end of every pass (five ticks after the
+// drawing of a refresh) the window shows exactly what the surface shows,
+// as it does when every tick presents (the plain path); while the ordinary
+// passes draw nothing, nothing is presented.
+TEST(ProgramPresentation, OnlyChangesArePresentedAndEachAtOnce) {
+    struct Seen {
+        std::vector<std::vector<std::uint8_t>> windowPictures;
+        std::vector<std::uint64_t> presents;
+    };
+    const auto runWith = [](ProgramOptions::Presentation presentation, Seen& seen) {
+        ProgramRun run;
+        run.presentation = presentation;
+        run.onPass = [&](Program& program, const testing::PassSeen& pass) {
+            std::vector<std::uint8_t> surface;
+            program.surface().snapshot(surface);
+            EXPECT_TRUE(run.headless.window().picture() == surface)
+                << "pass " << pass.number << ": the window does not show the surface";
+            seen.windowPictures.push_back(run.headless.window().picture());
+            seen.presents.push_back(run.headless.window().presentCount());
+        };
+        EXPECT_EQ(run.run(230), 0u);
+        EXPECT_EQ(refreshPasses(run), (std::vector<int>{1, 101, 201}));
+    };
+    Seen onChange, everyTick;
+    runWith(ProgramOptions::Presentation::OnChange, onChange);
+    runWith(ProgramOptions::Presentation::EveryTick, everyTick);
+    ASSERT_EQ(onChange.windowPictures.size(), everyTick.windowPictures.size());
+    for (std::size_t i = 0; i < onChange.windowPictures.size(); ++i) {
+        EXPECT_TRUE(onChange.windowPictures[i] == everyTick.windowPictures[i]) << "pass " << i + 1;
+    }
+    // Pass 1 draws the first picture; each refresh draws again (the same
+    // picture of an unchanged log: counted as a change, presented once).
+    // The passes between draw nothing.
+    for (std::size_t i = 1; i < onChange.presents.size(); ++i) {
+        const bool refresh = i == 100 || i == 200;
+        if (refresh) {
+            EXPECT_GT(onChange.presents[i], onChange.presents[i - 1]) << "pass " << i + 1;
+        } else {
+            EXPECT_EQ(onChange.presents[i], onChange.presents[i - 1]) << "pass " << i + 1 << " presented";
+        }
+    }
+    EXPECT_LE(onChange.presents.back(), 10u);
+    EXPECT_GE(everyTick.presents.back(), 5u * 229u) << "the plain path presents at every tick";
+}
+
 // Keys waiting before the first pass, and how many passes run before the
 // program stops at the closing prompt (-1: it never does).
 struct KeyCase {

@@ -39,6 +39,7 @@ public:
     // is raised at the end of that pass.
     std::optional<std::uint32_t> run(int exitAfterPasses = 0) {
         ProgramOptions options;
+        options.presentation = presentation;
         options.afterPass = [this, exitAfterPasses](Program& program, bool refresh) {
             PassSeen seen;
             seen.number = static_cast<int>(passes.size()) + 1;
@@ -65,6 +66,7 @@ public:
     }
 
     platform::HeadlessPlatform headless;
+    ProgramOptions::Presentation presentation = ProgramOptions::Presentation::OnChange;
     std::vector<PassSeen> passes;
     std::function<void(Program&, const PassSeen&)> onPass;
     std::optional<std::uint32_t> exitCode;

@@ -9,7 +9,10 @@ listens, and appends the path of every request to REQUESTLOG, one a line.
 With --charts, /chart.png is not taken from ROOT: the first N requests get
 A.png, every later one B.png, each with a Last-Modified date of its own (A
 of 2001-01-01, B of 2002-02-02, 12:00 UTC), so a test can tell from the
-page which one it shows. Conditional requests are answered in full.
+page which one it shows. Conditional requests are answered in full. Its
+answers are then dated (the Date header) five seconds after B was made, as
+if B had just been drawn: the page takes a picture's age on the server's
+clock and would call B, made in 2002, stale today.
 """
 
 import argparse
@@ -20,6 +23,7 @@ import os
 import sys
 
 CHART_DATES = (978350400, 1012651200)  # 2001-01-01 and 2002-02-02, 12:00 UTC
+ANSWER_DATE = CHART_DATES[1] + 5
 
 
 def main():
@@ -53,6 +57,11 @@ def main():
                 self.wfile.write(charts[which])
                 return
             super().do_GET()
+
+        def date_time_string(self, timestamp=None):
+            if charts and timestamp is None:
+                return email.utils.formatdate(ANSWER_DATE, usegmt=True)
+            return super().date_time_string(timestamp)
 
         def log_message(self, format, *arguments):
             sys.stderr.write("chart_server: " + (format % arguments) + "\n")

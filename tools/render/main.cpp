@@ -36,6 +36,14 @@
 // one was (with --every: when a report was answered No), 2 when the command
 // line was wrong or the picture could not be written. --help and --version
 // print the usage or the version to standard output and end with status 0.
+//
+// With --every the run has no end of its own: the program's clock (the
+// headless backend's virtual clock, which only the program's waits move)
+// has no limit then. Without --every, a guard ends a run whose program
+// time goes on for an hour past the last refresh pass without another
+// (exit status 2): only waits move that clock, and the one wait inside a
+// refresh pass is the bell's quarter second, which no real log rings
+// 14,400 times.
 
 #include <chrono>
 #include <csignal>
@@ -44,6 +52,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -62,6 +71,8 @@
 namespace {
 
 constexpr int kReportsAnsweredYes = 50;
+// Program time allowed from one refresh pass to the next without --every.
+constexpr std::int64_t kRefreshGuardMs = 3'600'000;
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -219,6 +230,9 @@ int main(int argc, char** argv) {
                                                             : kestrel::platform::Backslash::Separator);
     headless.process().setProgramPath(programPath);
     headless.process().applyDirectoryChanges(true);
+    // The tool counts the reports itself, per refresh with --every.
+    headless.dialogs().setBoxLimit(static_cast<std::size_t>(-1));
+    headless.clock().setTimeLimitMs(every > 0 ? std::numeric_limits<std::int64_t>::max() : kRefreshGuardMs);
 
     if (every > 0) {
         struct sigaction action {};
@@ -244,6 +258,8 @@ int main(int argc, char** argv) {
     long refreshPasses = 0;
     bool pictureFailed = false;
     kestrel::ProgramOptions options;
+    // No window here: the pictures are taken at the end of refresh passes.
+    options.presentation = kestrel::ProgramOptions::Presentation::None;
     options.afterPass = [&](kestrel::Program& program, bool refreshPass) {
         if (stopSignal != 0) {
             program.requestExit();
@@ -251,6 +267,8 @@ int main(int argc, char** argv) {
         }
         if (!refreshPass) return;
         ++refreshPasses;
+        headless.forgetRecords();
+        if (every == 0) headless.clock().setTimeLimitMs(headless.clock().nowMs() + kRefreshGuardMs);
         if (every > 0) {
             reportsThisRefresh = 0;
             program.surface().snapshot(picture);
