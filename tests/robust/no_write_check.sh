@@ -84,7 +84,7 @@ sources)
     root=$2
     cd "$root"
     # Every POSIX open in the Linux backends: read-only, nothing more.
-    grep -n '::open(' platform/headless/*.cpp platform/posix/*.cpp platform/qt/*.cpp >"${TMPDIR:-/tmp}/kestrel-opens.$$" ||
+    grep -n --exclude=UserFolder.cpp '::open(' platform/headless/*.cpp platform/posix/*.cpp platform/qt/*.cpp >"${TMPDIR:-/tmp}/kestrel-opens.$$" ||
         fail "no open found in platform/headless, platform/posix or platform/qt"
     while IFS= read -r line; do
         [[ $line == *O_RDONLY* ]] || fail "an open without O_RDONLY: $line"
@@ -101,7 +101,10 @@ sources)
         fail "the Windows backend asks for write access or creation"
     fi
     # Nothing in the program's own code or its platform layers writes files.
-    if grep -rnE '\b(ofstream|fstream|fopen|freopen|creat|truncate|ftruncate|rename|unlink|remove|mkdir|WriteFile|DeleteFileA?|MoveFileA?|MoveFileExA?|CopyFileA?|CreateDirectoryA?|SetEndOfFile)\s*\(|std::ofstream|std::fstream|std::filesystem::(remove|rename|create|copy|resize)' \
+    # The one exception is UserFolder.cpp: an installed kestrel makes the
+    # user's own folder from the shipped samples before the program proper
+    # starts, and never writes to it again (tests/platform/UserFolderTest.cpp).
+    if grep -rnE --exclude=UserFolder.cpp '\b(ofstream|fstream|fopen|freopen|creat|truncate|ftruncate|rename|unlink|remove|mkdir|WriteFile|DeleteFileA?|MoveFileA?|MoveFileExA?|CopyFileA?|CreateDirectoryA?|SetEndOfFile)\s*\(|std::ofstream|std::fstream|std::filesystem::(remove|rename|create|copy|resize)' \
             app input display text platform; then
         fail "a call that writes files in the program's code"
     fi
