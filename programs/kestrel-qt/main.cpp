@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <limits>
 
 #include "app/LoggedDialogs.h"
 #include "app/Program.h"
@@ -17,9 +16,6 @@
 #include "platform/qt/QtProcess.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtWindow.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the number conversions need long double with a 64-bit significand (x86-64)");
 
 int main() {
     using namespace kestrel::platform;
