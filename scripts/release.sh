@@ -3,6 +3,8 @@
 #
 #   build/release/kestrel-VERSION-windows-x64.zip
 #   build/release/kestrel-VERSION-linux-x86_64.tar.gz
+#   build/release/kestrel-VERSION-linux-aarch64.tar.gz   (Raspberry Pi OS 64-bit)
+#   build/release/kestrel-VERSION-linux-armhf.tar.gz     (Raspberry Pi OS 32-bit)
 #   build/release/SHA256SUMS
 #
 # VERSION is the project's version in the top CMakeLists.txt. Each archive
@@ -83,10 +85,29 @@ linux=kestrel-$version-linux-x86_64
 DESTDIR="$work/root" cmake --install "$work/linux" --prefix "/opt/$linux" --strip >/dev/null
 mv "$work/root/opt/$linux" "$work/stage/$linux"
 
-rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-linux-x86_64.tar.gz "$out/SHA256SUMS"
+# stage_pi_linux PRESET ARCH: the Raspberry Pi folder kestrel-VERSION-linux-ARCH
+# from a cross preset (cmake/linux-*.cmake), laid out as the x86-64 one.
+# Only the two programs are built: the tests run in test.sh's pi stage.
+stage_pi_linux() {
+    local preset=$1 folder=kestrel-$version-linux-$2
+    (cd "$src" && cmake --preset "$preset" -B "$work/$preset" \
+        -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_TESTS=OFF \
+        -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map") >/dev/null
+    cmake --build "$work/$preset" -j "$jobs" --target kestrel kestrel-render
+    DESTDIR="$work/root" cmake --install "$work/$preset" --prefix "/opt/$folder" --strip >/dev/null
+    mv "$work/root/opt/$folder" "$work/stage/$folder"
+}
+pi64=kestrel-$version-linux-aarch64
+pi32=kestrel-$version-linux-armhf
+stage_pi_linux linux-aarch64 aarch64
+stage_pi_linux linux-armhf armhf
+
+rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-linux-*.tar.gz "$out/SHA256SUMS"
 python3 "$src/scripts/pack_release.py" zip "$work/stage/$windows" "$out/$windows.zip"
-python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$linux" "$out/$linux.tar.gz"
-(cd "$out" && sha256sum "$windows.zip" "$linux.tar.gz" >SHA256SUMS)
+for folder in "$linux" "$pi64" "$pi32"; do
+    python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$folder" "$out/$folder.tar.gz"
+done
+(cd "$out" && sha256sum "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" >SHA256SUMS)
 
 echo "release: in $out:" >&2
 (cd "$out" && cat SHA256SUMS) >&2
