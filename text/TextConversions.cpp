@@ -191,9 +191,8 @@ std::int64_t roundToInteger(Real value) {
     // extended format (a 64-bit significand with an explicit integer bit):
     // exact, and free of the rounding-mode switches that a conversion to an
     // integer or nearbyint cost, which the plot of every spot pays twice.
-    static_assert(std::numeric_limits<Real>::digits == 64, "Real is the x87 extended format");
     constexpr Real kExactLimit = 4611686018427387904.0L;   // 2^62
-    if (value > -kExactLimit && value < kExactLimit) {
+    if (std::numeric_limits<Real>::digits == 64 && value > -kExactLimit && value < kExactLimit) {
         std::uint64_t significand = 0;
         std::uint16_t signAndExponent = 0;
         std::memcpy(&significand, &value, sizeof significand);
