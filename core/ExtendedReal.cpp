@@ -1,6 +1,7 @@
 #include "core/ExtendedReal.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kestrel {
@@ -188,12 +189,27 @@ public:
         if (carry != 0) words_.push_back(static_cast<std::uint32_t>(carry));
     }
 
-    void multiplyByPowerOfFive(std::int64_t power) {
-        constexpr std::uint32_t kFive13 = 1220703125;  // the largest power of five in 32 bits
-        for (; power >= 13; power -= 13) multiplyAdd(kFive13, 0);
-        std::uint32_t rest = 1;
-        for (; power > 0; --power) rest *= 5;
-        multiplyAdd(rest, 0);
+    void multiplyByPowerOfFive(std::int64_t power);
+
+    // this x other, schoolbook.
+    void multiply(const BigInteger& other) {
+        if (words_.empty()) return;
+        if (other.words_.empty()) {
+            words_.clear();
+            return;
+        }
+        std::vector<std::uint32_t> product(words_.size() + other.words_.size(), 0);
+        for (std::size_t i = 0; i < words_.size(); ++i) {
+            std::uint64_t carry = 0;
+            for (std::size_t j = 0; j < other.words_.size(); ++j) {
+                const std::uint64_t v = std::uint64_t{words_[i]} * other.words_[j] + product[i + j] + carry;
+                product[i + j] = static_cast<std::uint32_t>(v);
+                carry = v >> 32;
+            }
+            product[i + other.words_.size()] = static_cast<std::uint32_t>(carry);
+        }
+        while (!product.empty() && product.back() == 0) product.pop_back();
+        words_ = std::move(product);
     }
 
     void shiftLeft(std::int64_t bits) {
@@ -241,6 +257,38 @@ public:
 private:
     std::vector<std::uint32_t> words_;
 };
+
+// 5^(2^i) for i = 0..14, made once: a power of five up to 5^32767 is a
+// product of at most fifteen of them.
+const std::vector<BigInteger>& powersOfFive() {
+    static const std::vector<BigInteger> table = [] {
+        std::vector<BigInteger> powers;
+        powers.emplace_back(5);
+        for (int i = 1; i < 15; ++i) {
+            BigInteger square = powers.back();
+            square.multiply(powers.back());
+            powers.push_back(std::move(square));
+        }
+        return powers;
+    }();
+    return table;
+}
+
+void BigInteger::multiplyByPowerOfFive(std::int64_t power) {
+    // Small powers in one pass of small factors; large ones from the table.
+    if (power < 40) {
+        constexpr std::uint32_t kFive13 = 1220703125;  // the largest power of five in 32 bits
+        for (; power >= 13; power -= 13) multiplyAdd(kFive13, 0);
+        std::uint32_t rest = 1;
+        for (; power > 0; --power) rest *= 5;
+        multiplyAdd(rest, 0);
+        return;
+    }
+    const auto& table = powersOfFive();
+    for (std::size_t i = 0; i < table.size() && power != 0; ++i, power >>= 1) {
+        if ((power & 1) != 0) multiply(table[i]);
+    }
+}
 
 // Digits enough to tell every case apart: a number halfway between two
 // neighbours of the format is a multiple of 2^-16446 below 2^16384 and

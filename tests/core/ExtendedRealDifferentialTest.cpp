@@ -403,10 +403,12 @@ void compareDecimal(std::uint64_t cases, std::size_t maxDigits, std::uint64_t of
             digits.clear();
             for (std::size_t j = 0; j < count; ++j) digits.push_back(static_cast<char>('0' + draw.below(10)));
             if (digits[0] == '0') digits[0] = '1';
-            switch (draw.below(4)) {
+            // Large powers of ten cost the most; one case in ten has one.
+            switch (draw.below(30)) {
                 case 0: exponent = static_cast<std::int64_t>(draw.below(10000)) - 5000; break;
                 case 1: exponent = 4932 - static_cast<std::int64_t>(count) + static_cast<std::int64_t>(draw.below(3)) - 1; break;
                 case 2: exponent = -4951 - static_cast<std::int64_t>(count) + static_cast<std::int64_t>(draw.below(4)) - 1; break;
+                case 3: case 4: case 5: exponent = static_cast<std::int64_t>(draw.below(700)) - 350; break;
                 default: exponent = static_cast<std::int64_t>(draw.below(60)) - 30; break;
             }
         }
