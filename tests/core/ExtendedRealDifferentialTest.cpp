@@ -76,8 +76,14 @@ public:
     // A significand: random, or with many trailing zeros (so that sums and
     // products land on ties), or runs of ones and zeros.
     std::uint64_t significand() {
-        switch (below(6)) {
+        switch (below(7)) {
             case 0: case 1: return rng_();
+            case 6: {
+                // The integer bit and two more: shifted into place, one is the
+                // rounding bit and the other only sticky, the tie's undoing.
+                const auto k = below(63);
+                return (std::uint64_t{1} << 63) | (std::uint64_t{1} << k) | (std::uint64_t{1} << below(k + 1));
+            }
             case 2: { const auto zeros = below(64); return zeros == 63 ? 0 : (rng_() >> zeros) << zeros; }
             case 3: { const auto zeros = below(64); return (~std::uint64_t{0} >> zeros) << zeros; }
             case 4: return (std::uint64_t{1} << 63) | (std::uint64_t{1} << below(63));
@@ -132,7 +138,7 @@ public:
         switch (below(6)) {
             case 0: {
                 const int shifted = std::clamp(field + static_cast<int>(below(140)) - 70, 1, 0x7FFE);
-                const std::uint64_t sig = a.significand() ^ (significand() >> below(64));
+                const std::uint64_t sig = below(2) != 0 ? a.significand() ^ (significand() >> below(64)) : significand();
                 return ExtendedReal::fromBits(static_cast<std::uint16_t>((below(2) != 0 ? 0x8000 : 0) | shifted),
                                               sig | (std::uint64_t{1} << 63));
             }
