@@ -157,7 +157,11 @@ TEST(TextToNumber, LongerTexts) {
          0x1.0000000000000002p0L, 0, "just above halfway rounds up"},
         {"1.0000000000000000001626303258728256651011179201304912567138671875",
          0x1.0000000000000004p0L, 0, "1 + 3 x 2^-64: halfway, up to even"},
-        {"1" + std::string(299, '0'), 1e299L, 0, "digits beyond those held still count"},
+        {"1" + std::string(299, '0'), 1e299L, 0, "three hundred digits: each counts for the magnitude"},
+        {"1.0000000000000000000542101086242752217003726400434970855712890625" + std::string(300, '0') + "1",
+         0x1.0000000000000002p0L, 0, "a non-zero 367th digit lifts a halfway value: it rounds up"},
+        {"1.0000000000000000000542101086242752217003726400434970855712890624" + std::string(2000, '9'),
+         1.0L, 0, "two thousand nines just under halfway: it rounds down"},
         {"-&H10", 0, 0, "ampersand after a sign stops the scan"},
         {"1&H10", 1, 0, "ampersand after a digit stops the scan"},
     });
