@@ -2,7 +2,8 @@
 # Runs every test: installs what is missing, builds the Windows program
 # (win64 preset) and the Linux tests (linux preset), runs the unit tests and
 # the end-to-end tests of kestrel.exe under Wine on Xvfb, then the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, the tests
+# again with the portable extended arithmetic (portable preset), under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests
 # that run threads at once under ThreadSanitizer, the Raspberry Pi builds'
 # tests under qemu, and the fuzz targets for a short bounded time.
 #
@@ -53,6 +54,15 @@ if build linux -DKESTREL_WIN64_EXE="$kestrel_exe"; then
 else
     stage_failed unit build
     stage_failed e2e "not run"
+fi
+
+# The unit tests and the golden pictures again with Real computed by the
+# portable ExtendedReal (the arithmetic of arm64 and armhf) instead of the
+# processor's long double: every test of the chart tests it too.
+if build portable; then
+    ctest --preset portable -j "$jobs" || stage_failed portable
+else
+    stage_failed portable build
 fi
 
 if build sanitize; then
