@@ -395,6 +395,23 @@ std::int64_t ExtendedReal::roundToInteger() const {
 }
 
 ExtendedReal ExtendedReal::fromDecimal(bool negative, std::string_view digits, std::int64_t exponent) {
+    if (digits.size() <= 19 && exponent >= -27 && exponent <= 27) {
+        std::uint64_t whole = 0;
+        for (const char c : digits) whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        // 10^k = 5^k x 2^k, and 5^27 still fits in 64 bits.
+        const std::int64_t k = exponent < 0 ? -exponent : exponent;
+        std::uint64_t five = 1;
+        for (std::int64_t i = 0; i < k; ++i) five *= 5;
+        const ExtendedReal powerOfFive(five);
+        const ExtendedReal power = fromBits(static_cast<std::uint16_t>(powerOfFive.signAndExponent() + k),
+                                            powerOfFive.significand());
+        const ExtendedReal value = exponent < 0 ? ExtendedReal(whole) / power : ExtendedReal(whole) * power;
+        return negative ? -value : value;
+    }
+    return fromDecimalPlain(negative, digits, exponent);
+}
+
+ExtendedReal ExtendedReal::fromDecimalPlain(bool negative, std::string_view digits, std::int64_t exponent) {
     const auto zero = fromBits(negative ? 0x8000 : 0, 0);
     // Leading and trailing zeros carry no value.
     const std::size_t first = digits.find_first_not_of('0');
