@@ -35,6 +35,36 @@ Wide multiply64(std::uint64_t a, std::uint64_t b) {
     return r;
 }
 
+// high:low / divisor, for a divisor with its top bit set and high below it
+// (the quotient fits in 64 bits): two steps of 32-bit quotient digits, each
+// estimated from the divisor's top half and corrected (Knuth's algorithm D
+// for two digits). The remainder is stored.
+std::uint64_t divide128(std::uint64_t high, std::uint64_t low, std::uint64_t divisor, std::uint64_t& remainder) {
+    constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
+    const std::uint64_t divisorHigh = divisor >> 32;
+    const std::uint64_t divisorLow = divisor & 0xFFFFFFFFu;
+    const std::uint64_t lowHigh = low >> 32;
+    const std::uint64_t lowLow = low & 0xFFFFFFFFu;
+    std::uint64_t q1 = high / divisorHigh;
+    std::uint64_t estimate = high - q1 * divisorHigh;
+    while (q1 >= kBase || q1 * divisorLow > ((estimate << 32) | lowHigh)) {
+        --q1;
+        estimate += divisorHigh;
+        if (estimate >= kBase) break;
+    }
+    // Exact modulo 2^64: the true value is below the divisor.
+    const std::uint64_t middle = (high << 32) + lowHigh - q1 * divisor;
+    std::uint64_t q0 = middle / divisorHigh;
+    estimate = middle - q0 * divisorHigh;
+    while (q0 >= kBase || q0 * divisorLow > ((estimate << 32) | lowLow)) {
+        --q0;
+        estimate += divisorHigh;
+        if (estimate >= kBase) break;
+    }
+    remainder = (middle << 32) + lowLow - q0 * divisor;
+    return (q1 << 32) + q0;
+}
+
 // Shifts high:low right by count; every bit shifted out is ORed into the
 // lowest bit kept (the sticky bit), so that rounding still sees it.
 Wide shiftRightJamming(Wide v, std::int64_t count) {
@@ -348,32 +378,22 @@ ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
     const Parts x = normalized(partsOf(a));
     const Parts y = normalized(partsOf(b));
     std::int64_t exponent = x.exponent - y.exponent + kBias;
-    // Restoring division: the remainder as carry:remainder, below twice the
-    // divisor; the first quotient bit is the integer bit.
-    std::uint64_t remainder = x.significand;
-    std::uint64_t carry = 0;
-    if (remainder < y.significand) {
-        carry = remainder >> 63;
-        remainder <<= 1;
-        --exponent;
-    }
-    std::uint64_t quotient = 0;
-    for (int i = 0; i < 64; ++i) {
-        quotient <<= 1;
-        if (carry != 0 || remainder >= y.significand) {
-            remainder -= y.significand;
-            quotient |= 1;
-        }
-        carry = remainder >> 63;
-        remainder <<= 1;
-    }
-    // One more bit for rounding; whatever remains is the sticky bit.
+    // A 128-by-64-bit division giving the 64 bits of the significand at
+    // once: x / y in [1, 2) as (x / 2):0, in [1/2, 1) as x:0, over y.
+    std::uint64_t remainder = 0;
+    const std::uint64_t quotient = x.significand >= y.significand
+        ? divide128(x.significand >> 1, x.significand << 63, y.significand, remainder)
+        : divide128(x.significand, 0, y.significand, remainder);
+    if (x.significand < y.significand) --exponent;
+    // The rounding bit and the sticky bit from the remainder against half
+    // the divisor (2 x remainder may not fit in 64 bits).
     std::uint64_t extra = 0;
-    if (carry != 0 || remainder >= y.significand) {
-        remainder -= y.significand;
-        extra = kIntegerBit;
+    if (remainder != 0) {
+        const std::uint64_t rest = y.significand - remainder;   // remainder < divisor
+        if (remainder > rest) extra = kIntegerBit | 1;
+        else if (remainder == rest) extra = kIntegerBit;
+        else extra = 1;
     }
-    if (remainder != 0) extra |= 1;
     return roundPack(negative, exponent, quotient, extra);
 }
 
@@ -395,6 +415,23 @@ std::int64_t ExtendedReal::roundToInteger() const {
 }
 
 ExtendedReal ExtendedReal::fromDecimal(bool negative, std::string_view digits, std::int64_t exponent) {
+    if (digits.size() <= 19 && exponent >= -27 && exponent <= 27) {
+        std::uint64_t whole = 0;
+        for (const char c : digits) whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        // 10^k = 5^k x 2^k, and 5^27 still fits in 64 bits.
+        const std::int64_t k = exponent < 0 ? -exponent : exponent;
+        std::uint64_t five = 1;
+        for (std::int64_t i = 0; i < k; ++i) five *= 5;
+        const ExtendedReal powerOfFive(five);
+        const ExtendedReal power = fromBits(static_cast<std::uint16_t>(powerOfFive.signAndExponent() + k),
+                                            powerOfFive.significand());
+        const ExtendedReal value = exponent < 0 ? ExtendedReal(whole) / power : ExtendedReal(whole) * power;
+        return negative ? -value : value;
+    }
+    return fromDecimalPlain(negative, digits, exponent);
+}
+
+ExtendedReal ExtendedReal::fromDecimalPlain(bool negative, std::string_view digits, std::int64_t exponent) {
     const auto zero = fromBits(negative ? 0x8000 : 0, 0);
     // Leading and trailing zeros carry no value.
     const std::size_t first = digits.find_first_not_of('0');

@@ -88,7 +88,12 @@ public:
     // The decimal digits (no sign, at least one, '0'..'9' only) times ten
     // to the exponent, correctly rounded whatever their number and the
     // exponent. Overflow gives an infinity, underflow a zero of the sign.
+    // Up to 19 digits with an exponent of at most 27 either way (a time or an
+    // SNR with a fraction) take a shortcut: both the digits and the power of
+    // ten are exact here, so one correctly rounded x or / is the answer.
     static ExtendedReal fromDecimal(bool negative, std::string_view digits, std::int64_t exponent);
+    // The same without the shortcut, for the test that compares the two.
+    static ExtendedReal fromDecimalPlain(bool negative, std::string_view digits, std::int64_t exponent);
 
     static constexpr ExtendedReal infinity(bool negative) {
         return fromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | 0x7FFF), std::uint64_t{1} << 63);

@@ -433,5 +433,26 @@ TEST(ExtendedRealDifferential, DecimalTexts) { compareDecimal(caseCount(), 40, 8
 
 TEST(ExtendedRealDifferential, LongDecimalTextsNextToTies) { compareDecimal(caseCount() / 50, 1000, 9); }
 
+// The shortcut for short texts against the plain conversion it stands for.
+TEST(ExtendedRealDifferential, DecimalShortcutEqualsThePlainConversion) {
+    Operands draw(seed() + 10);
+    const std::uint64_t cases = caseCount();
+    std::uint64_t failures = 0;
+    std::string digits;
+    for (std::uint64_t i = 0; i < cases && failures < 10; ++i) {
+        digits.clear();
+        const std::size_t count = 1 + draw.below(19);
+        for (std::size_t j = 0; j < count; ++j) digits.push_back(static_cast<char>('0' + draw.below(10)));
+        const auto exponent = static_cast<std::int64_t>(draw.below(55)) - 27;
+        const bool negative = draw.below(2) != 0;
+        const ExtendedReal fast = ExtendedReal::fromDecimal(negative, digits, exponent);
+        const ExtendedReal plain = ExtendedReal::fromDecimalPlain(negative, digits, exponent);
+        if (fast.signAndExponent() != plain.signAndExponent() || fast.significand() != plain.significand()) {
+            ++failures;
+            ADD_FAILURE() << digits << "e" << exponent << ": shortcut " << shown(fast) << ", plain " << shown(plain);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrel
