@@ -16,9 +16,6 @@ constexpr std::uint32_t kBellPauseMs = 250;
 constexpr std::size_t kPixelCount = static_cast<std::size_t>(DisplaySurface::kWidth) * DisplaySurface::kHeight;
 constexpr std::size_t kTextRowBytes = static_cast<std::size_t>(DisplaySurface::kWidth) * DisplaySurface::kCellHeight;
 
-// Line arithmetic needs more than 64 bits when the end points lie far off
-// the surface (products of two 33-bit spans).
-__extension__ typedef __int128 Wide;
 
 constexpr std::array<std::array<std::uint8_t, 3>, 16> kStandardPalette{{
     {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},
@@ -52,10 +49,28 @@ constexpr std::array<bool, 256> kControlCodes = makeControlCodes();
 
 constexpr std::uint8_t lowNibble(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
 
-// Nearest integer of n / d (d > 0), halves away from zero.
-std::int64_t divideRoundingAway(Wide n, Wide d) {
-    if (n >= 0) return static_cast<std::int64_t>((2 * n + d) / (2 * d));
-    return -static_cast<std::int64_t>((-2 * n + d) / (2 * d));
+// Nearest integer of base + span * step / steps (steps > 0), halves away
+// from zero: a line's minor coordinate at one step. With end points far off
+// the surface the spans take 33 bits, so span * step may not fit a signed
+// 64-bit number; its magnitude, below 2^32 * 2^32, fits an unsigned one, and
+// that is all the arithmetic here needs (no 128-bit type, which 32-bit ARM
+// lacks).
+std::int64_t minorAtStep(std::int64_t base, std::int64_t span, std::int64_t step, std::int64_t steps) {
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(span < 0 ? -span : span) * static_cast<std::uint64_t>(step);
+    const auto divisor = static_cast<std::uint64_t>(steps);
+    // span * step / steps = whole + part / steps with 0 <= part < steps.
+    auto whole = static_cast<std::int64_t>(magnitude / divisor);
+    std::uint64_t part = magnitude % divisor;
+    if (span < 0 && part != 0) {
+        whole = -whole - 1;
+        part = divisor - part;
+    } else if (span < 0) {
+        whole = -whole;
+    }
+    const std::int64_t below = base + whole;
+    if (2 * part < divisor) return below;
+    if (2 * part > divisor) return below + 1;
+    return below >= 0 ? below + 1 : below;   // a half: away from zero
 }
 
 // DisplaySurface::drawsGlyphsOnly, kept inline for the surface's own runs.
@@ -493,7 +508,7 @@ void DisplaySurface::lineLocked(int x1, int y1, int x2, int y2, std::uint8_t col
     for (std::int64_t i = first; i <= last; ++i) {
         const std::int64_t major = major1 + direction * i;
         const std::int64_t minor =
-            steps == 0 ? minor1 : divideRoundingAway(Wide{minor1} * steps + Wide{minorSpan} * i, Wide{steps});
+            steps == 0 ? minor1 : minorAtStep(minor1, minorSpan, i, steps);
         if (minor < 0 || minor >= (xSteps ? kHeight : kWidth)) continue;
         if (xSteps) {
             plot(static_cast<int>(major), static_cast<int>(minor), colour);

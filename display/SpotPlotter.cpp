@@ -22,8 +22,8 @@ constexpr int kOthersColumn = 19;
 constexpr int kOthersWidth = 56;  // 4 rows of 56: only the first 224 characters ever show
 
 // Pixels per hour, and minutes per pixel.
-constexpr Real kHourScale = 24;
-constexpr Real kMinuteDivisor = 2.5L;
+constexpr Real kHourScale = Real(24);
+constexpr Real kMinuteDivisor = Real(2.5);   // exact from the double, on every processor
 constexpr std::int32_t kSnrOffset = 83;  // SNR 0 lies 83 pixels above the base line
 
 // One or two digits alone (the usual hour and minute texts): their value;

@@ -9,7 +9,7 @@
 // when its text does not yet occur in it, and shows the list's first 224
 // characters on rows 26 to 29.
 //
-// Coordinates are computed in extended precision (long double) and rounded
+// Coordinates are computed in extended precision (Real) and rounded
 // halves to even; points off the surface are simply not drawn. No step can
 // raise an error for any record. Each step runs through the StepRunner with
 // its statement number, so Pause and a stop request take effect inside a

@@ -211,7 +211,10 @@ public:
     virtual std::string programPath() = 0;
     virtual void setCurrentDirectory(const std::string& folder) = 0;
     // Switches the calling thread's floating-point unit to extended
-    // precision (64-bit significand).
+    // precision (64-bit significand): what long double arithmetic needs
+    // where Real is long double (x86-64). On a processor without the x87
+    // unit it does nothing: Real there is the portable ExtendedReal, which
+    // depends on no floating-point state.
     virtual void selectExtendedPrecision() = 0;
     // Runs `tick` again and again, about every `periodMs`, on a companion
     // thread (the stop watcher) until the process ends.

@@ -3,6 +3,9 @@
 # Kestrel need, and only those that are missing. Needs root for apt-get.
 set -euo pipefail
 
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+
 packages=(
   cmake ninja-build g++ python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxxhash-dev
@@ -15,6 +18,24 @@ packages=(
   dpkg-dev lintian systemd
 )
 
+# The Raspberry Pi builds (presets linux-aarch64 and linux-armhf): Debian's
+# cross compilers, the target's libraries from Debian's multiarch packages
+# (Qt's host tools such as moc stay those of qt6-base-dev above), and
+# qemu-user-static to run the tests and the program.
+pi_arches=(arm64 armhf)
+packages+=(crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static)
+for arch in "${pi_arches[@]}"; do
+  for p in qt6-base-dev qt6-qpa-plugins libgtest-dev libgmock-dev libpng-dev libxxhash-dev; do
+    packages+=("$p:$arch")
+  done
+done
+foreign=$(dpkg --print-foreign-architectures)
+for arch in "${pi_arches[@]}"; do
+  if ! grep -qx "$arch" <<<"$foreign"; then
+    "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
+  fi
+done
+
 missing=()
 for p in "${packages[@]}"; do
   # The status is read whole, not piped into a reader that may stop early.
@@ -26,8 +47,6 @@ done
 
 if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi

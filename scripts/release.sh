@@ -3,7 +3,9 @@
 #
 #   build/release/kestrel-VERSION-windows-x64.zip
 #   build/release/kestrel-VERSION-linux-x86_64.tar.gz
-#   build/release/kestrel_VERSION_amd64.deb
+#   build/release/kestrel-VERSION-linux-aarch64.tar.gz   (Raspberry Pi OS 64-bit)
+#   build/release/kestrel-VERSION-linux-armhf.tar.gz     (Raspberry Pi OS 32-bit)
+#   build/release/kestrel_VERSION_amd64.deb, _arm64.deb, _armhf.deb
 #   build/release/SHA256SUMS
 #
 # VERSION is the project's version in the top CMakeLists.txt. Each archive
@@ -137,12 +139,33 @@ make_deb() {
     debs+=("$name")
 }
 
-rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-linux-x86_64.tar.gz "$out"/kestrel_*.deb "$out/SHA256SUMS"
-python3 "$src/scripts/pack_release.py" zip "$work/stage/$windows" "$out/$windows.zip"
-python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$linux" "$out/$linux.tar.gz"
+# stage_pi_linux PRESET FOLDER_ARCH DEB_ARCH: the Raspberry Pi folder
+# kestrel-VERSION-linux-FOLDER_ARCH from a cross preset (cmake/linux-*.cmake),
+# laid out as the x86-64 one, and its Debian package. Only the two programs
+# are built: the tests run in test.sh's pi stage.
+stage_pi_linux() {
+    local preset=$1 folder=kestrel-$version-linux-$2 arch=$3
+    (cd "$src" && cmake --preset "$preset" -B "$work/$preset" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map") >/dev/null
+    cmake --build "$work/$preset" -j "$jobs" --target kestrel kestrel-render
+    cmake --install "$work/$preset" --component portable --prefix "$work/stage/$folder" --strip >/dev/null
+    DESTDIR="$work/deb-tree-$arch" cmake --install "$work/$preset" --prefix /usr --strip >/dev/null
+    make_deb "$arch" "$work/deb-tree-$arch"
+}
+pi64=kestrel-$version-linux-aarch64
+pi32=kestrel-$version-linux-armhf
+
+rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-linux-*.tar.gz "$out"/kestrel_*.deb "$out/SHA256SUMS"
 DESTDIR="$work/deb-tree-amd64" cmake --install "$work/linux" --prefix /usr --strip >/dev/null
 make_deb amd64 "$work/deb-tree-amd64"
-(cd "$out" && sha256sum "$windows.zip" "$linux.tar.gz" "${debs[@]}" >SHA256SUMS)
+stage_pi_linux linux-aarch64 aarch64 arm64
+stage_pi_linux linux-armhf armhf armhf
+python3 "$src/scripts/pack_release.py" zip "$work/stage/$windows" "$out/$windows.zip"
+for folder in "$linux" "$pi64" "$pi32"; do
+    python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$folder" "$out/$folder.tar.gz"
+done
+(cd "$out" && sha256sum "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "${debs[@]}" >SHA256SUMS)
 
 echo "release: in $out:" >&2
 (cd "$out" && cat SHA256SUMS) >&2

@@ -2,9 +2,10 @@
 # Runs every test: installs what is missing, builds the Windows program
 # (win64 preset) and the Linux tests (linux preset), runs the unit tests and
 # the end-to-end tests of kestrel.exe under Wine on Xvfb, then the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, the tests
-# that run threads at once under ThreadSanitizer, and the fuzz targets for a
-# short bounded time.
+# again with the portable extended arithmetic (portable preset), under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests
+# that run threads at once under ThreadSanitizer, the Raspberry Pi builds'
+# tests under qemu, and the fuzz targets for a short bounded time.
 #
 # Every stage runs even when an earlier one failed, so one red test hides
 # none of the others. The last line names the stages that failed ("build"
@@ -72,6 +73,15 @@ else
     stage_failed e2e "not run"
 fi
 
+# The unit tests and the golden pictures again with Real computed by the
+# portable ExtendedReal (the arithmetic of arm64 and armhf) instead of the
+# processor's long double: every test of the chart tests it too.
+if build portable; then
+    ctest --preset portable -j "$jobs" || stage_failed portable
+else
+    stage_failed portable build
+fi
+
 if build sanitize; then
     run_ctest sanitize --preset sanitize -j "$jobs" || stage_failed sanitize
 else
@@ -83,6 +93,19 @@ if build tsan; then
 else
     stage_failed tsan build
 fi
+
+# The Raspberry Pi programs (presets linux-aarch64 and linux-armhf), built
+# with Debian's cross compilers: under qemu-user, their portable unit tests
+# and kestrel-render's golden pictures, and kestrel on Xvfb against the
+# picture of this machine's kestrel-render (build/linux, from the unit
+# stage).
+for preset in linux-aarch64 linux-armhf; do
+    if build "$preset" -DKESTREL_HOST_BUILD="$root/build/linux"; then
+        ctest --preset "$preset" -j "$jobs" || stage_failed pi "$preset"
+    else
+        stage_failed pi "$preset build"
+    fi
+done
 
 # The fuzz targets (clang, libFuzzer, ASan and UBSan), each for a short
 # bounded time; tests/fuzz/README.md tells how to run them for longer.

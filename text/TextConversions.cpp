@@ -10,9 +10,6 @@ namespace kestrel {
 
 namespace {
 
-// Significant digits beyond this many are not held; they still count for the
-// magnitude (P), so a longer text is cut, not scaled wrongly.
-constexpr std::size_t kHeldDigits = 256;
 // More exponent digits than this end the scan, which keeps E inside 64 bits.
 constexpr int kExponentDigits = 18;
 // The integer shortcut is exact only while the accumulator cannot overflow.
@@ -32,12 +29,12 @@ int digitValue(char c, int radix) {
 // The &H / &O form. `rest` is everything after the ampersand, read as it
 // stands: no blanks are skipped here, and a blank ends the digits.
 Real readPrefixed(std::string_view rest, ErrorState& errors) {
-    if (rest.size() < 2) return 0;
+    if (rest.size() < 2) return Real(0);
     int radix = 0;
     switch (rest[0]) {
         case 'H': case 'h': radix = 16; break;
         case 'O': case 'o': radix = 8; break;
-        default: return 0;   // &B and anything else read as nothing
+        default: return Real(0);   // &B and anything else read as nothing
     }
     const unsigned shift = radix == 16 ? 4 : 3;
     std::uint64_t value = 0;
@@ -56,19 +53,24 @@ Real readPrefixed(std::string_view rest, ErrorState& errors) {
             : counted > 22 || (counted == 22 && firstCounted != 1);
         if (overflows) {
             errors.raiseError(ErrorNumber::Overflow);
-            return 0;
+            return Real(0);
         }
         value = (value << shift) | static_cast<std::uint64_t>(digit);
     }
     // Read as a signed 64-bit integer: sixteen F are -1. Exact in a Real.
-    return static_cast<Real>(static_cast<std::int64_t>(value));
+    return Real(static_cast<std::int64_t>(value));
 }
 
-// d1d2...dn x 10^exponent, correctly rounded to the extended format. The
-// text carries no decimal point, so the locale's radix character never
-// matters; strtold in glibc and in mingw-w64 rounds to nearest, halves to
-// even, under the default rounding mode.
+// d1d2...dn x 10^exponent, correctly rounded to the extended format, every
+// digit counted: a digit far down can decide a value next to a halfway
+// point.
 Real decimalToReal(bool negative, const std::string& digits, std::int64_t exponent) {
+#if defined(KESTREL_PORTABLE_REAL)
+    return ExtendedReal::fromDecimal(negative, digits, exponent);
+#else
+    // The text carries no decimal point, so the locale's radix character
+    // never matters; strtold in glibc and in mingw-w64 rounds to nearest,
+    // halves to even, under the default rounding mode, whatever the length.
     std::string literal;
     literal.reserve(digits.size() + 24);
     if (negative) literal.push_back('-');
@@ -79,6 +81,7 @@ Real decimalToReal(bool negative, const std::string& digits, std::int64_t expone
     literal.append(buffer, end);
     (void)ec;   // 24 characters hold any 64-bit value
     return std::strtold(literal.c_str(), nullptr);
+#endif
 }
 
 }  // namespace
@@ -105,24 +108,18 @@ Real textToNumber(std::string_view text, ErrorState& errors) {
         std::uint64_t whole = 0;
         std::size_t i = 0;
         for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        if (i == text.size()) return static_cast<Real>(whole);
+        if (i == text.size()) return Real(whole);
     }
     // 0 nothing yet, 1 sign or integer digits, 2 after the point,
     // 3 after the exponent letter, 4 exponent sign or digits.
     int phase = 0;
     bool negative = false;
     bool negativeExponent = false;
-    std::string digits;            // the significant digits held
-    std::size_t taken = 0;         // significant digits taken, held or not
+    std::string digits;            // the significant digits, every one
     std::int64_t p = 0;            // integer positions of the first digit
     std::int64_t e = 0;
     int exponentDigits = 0;
     std::uint64_t accumulator = 0;
-
-    auto takeDigit = [&](char c) {
-        if (digits.size() < kHeldDigits) digits.push_back(c);
-        ++taken;
-    };
 
     bool scanning = true;
     for (std::size_t i = 0; scanning && i < text.size(); ++i) {
@@ -156,13 +153,13 @@ Real textToNumber(std::string_view text, ErrorState& errors) {
                 const int digit = c - '0';
                 if (phase <= 1) {
                     phase = 1;
-                    if (taken == 0 && digit == 0) break;
-                    takeDigit(c);
+                    if (digits.empty() && digit == 0) break;
+                    digits.push_back(c);
                     ++p;
                     accumulator = accumulator * 10 + static_cast<std::uint64_t>(digit);
                 } else if (phase == 2) {
-                    if (taken == 0 && digit == 0) { --p; break; }
-                    takeDigit(c);
+                    if (digits.empty() && digit == 0) { --p; break; }
+                    digits.push_back(c);
                 } else {
                     phase = 4;
                     if (exponentDigits == 0 && digit == 0) break;
@@ -174,9 +171,9 @@ Real textToNumber(std::string_view text, ErrorState& errors) {
         }
     }
 
-    if (taken == 0) return 0;
-    if (e == 0 && taken == static_cast<std::size_t>(p) && taken <= kAccumulatorDigits) {
-        const Real whole = static_cast<Real>(accumulator);
+    if (digits.empty()) return Real(0);
+    if (e == 0 && digits.size() == static_cast<std::size_t>(p) && digits.size() <= kAccumulatorDigits) {
+        const Real whole = Real(accumulator);
         return negative ? -whole : whole;
     }
     // d1.d2d3... x 10^(±E + P - 1), written as the integer d1d2...dn scaled
@@ -186,14 +183,16 @@ Real textToNumber(std::string_view text, ErrorState& errors) {
     return decimalToReal(negative, digits, exponent);
 }
 
+#if defined(KESTREL_PORTABLE_REAL)
+std::int64_t roundToInteger(Real value) { return value.roundToInteger(); }
+#else
 std::int64_t roundToInteger(Real value) {
     // Well inside the 64-bit range the rounding is done on the bits of the
     // extended format (a 64-bit significand with an explicit integer bit):
     // exact, and free of the rounding-mode switches that a conversion to an
     // integer or nearbyint cost, which the plot of every spot pays twice.
-    static_assert(std::numeric_limits<Real>::digits == 64, "Real is the x87 extended format");
     constexpr Real kExactLimit = 4611686018427387904.0L;   // 2^62
-    if (value > -kExactLimit && value < kExactLimit) {
+    if (std::numeric_limits<Real>::digits == 64 && value > -kExactLimit && value < kExactLimit) {
         std::uint64_t significand = 0;
         std::uint16_t signAndExponent = 0;
         std::memcpy(&significand, &value, sizeof significand);
@@ -216,6 +215,7 @@ std::int64_t roundToInteger(Real value) {
     if (!(rounded >= -kLimit && rounded < kLimit)) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(rounded);
 }
+#endif
 
 Text leftText(std::string_view text, std::int32_t count) { return Text(leftPart(text, count)); }
 

@@ -1,8 +1,12 @@
 // TextConversions: the system's own operations on texts and numbers.
 //
 // A Text is a length-counted run of bytes (code 0 allowed), positions counted
-// from 1. A Real is the x87 80-bit extended format (64-bit significand), which
-// long double is with g++ and mingw-w64 on x86-64.
+// from 1. A Real is the x87 80-bit extended format (64-bit significand,
+// round to nearest, halves to even): long double with g++ and mingw-w64 on
+// x86-64, or the portable ExtendedReal of core/ where long double is another
+// format, and on x86-64 too when built with KESTREL_PORTABLE_REAL. The two
+// give the same bits for every operation the program uses. Write constants
+// as Real(2.5): exact from a double in both.
 //
 // These are plain functions without state. Their edge behaviour is what the
 // screen shows (latest-spot panel, spot positions, others list), so it differs
@@ -23,11 +27,16 @@
 #include <string_view>
 
 #include "core/ErrorState.h"
+#include "core/ExtendedReal.h"
 
 namespace kestrel {
 
 using Text = std::string;
+#if defined(KESTREL_PORTABLE_REAL)
+using Real = ExtendedReal;
+#else
 using Real = long double;
+#endif
 
 // Decimal digits with a leading blank for zero or positive, "-" for negative.
 Text integerToText(std::int16_t value);

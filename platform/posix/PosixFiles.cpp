@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+// Sizes and positions past 4 GiB on a 32-bit system too (CMakeLists.txt
+// sets _FILE_OFFSET_BITS=64).
+static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
+
 namespace kestrel::platform {
 
 namespace {

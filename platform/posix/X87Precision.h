@@ -4,8 +4,8 @@
 //
 // Linux starts every thread that way already; setting it anyway keeps a
 // thread (or a test) that changed it from leaking into what follows. On a
-// processor without the x87 unit it does nothing: the desktop program is
-// built for x86-64 only, where long double is the x87 format.
+// processor without the x87 unit it does nothing: Real is then the portable
+// ExtendedReal (core/), which needs no processor state.
 #pragma once
 
 namespace kestrel::platform {

@@ -26,8 +26,14 @@
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtWindow.h"
 
+// Real is long double unless the build computes it with the portable
+// ExtendedReal (KESTREL_PORTABLE_REAL, forced where long double is another
+// format); long double must then be the x87 format.
+#if !defined(KESTREL_PORTABLE_REAL)
 static_assert(std::numeric_limits<long double>::digits == 64,
-              "the number conversions need long double with a 64-bit significand (x86-64)");
+              "the number conversions need long double with a 64-bit significand (x86-64), "
+              "or the build option KESTREL_PORTABLE_REAL");
+#endif
 
 namespace {
 

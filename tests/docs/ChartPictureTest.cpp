@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/TargetProgram.h"
 #include "tools/png/PngFile.h"
 
 namespace kestrel {
@@ -29,7 +30,7 @@ TEST(DocsChart, IsWhatKestrelRenderDrawsFromTheSample) {
     const fs::path out = work / "chart.png";
     fs::remove(out);
 
-    const std::string command = std::string("\"") + KESTREL_RENDER_EXE + "\" \"" + (source / "sample").string() +
+    const std::string command = testing::targetCommandLine(KESTREL_RENDER_EXE) + " \"" + (source / "sample").string() +
                                 "\" \"" + out.string() + '"';
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << command;

@@ -18,6 +18,10 @@
 #   KESTREL_QT_EXE  the kestrel program under test
 #   E2E_BUILD       a build folder: each run's folder goes under
 #                   E2E_BUILD/e2e-runs/ (kept when the test fails)
+#   KESTREL_QT_EMULATOR  (optional) the command, words split at spaces, that
+#                   runs a kestrel of another processor (qemu-aarch64-static
+#                   -L /usr/aarch64-linux-gnu for the Pi builds); the
+#                   helpers and kestrel-render stay the machine's own
 set -euo pipefail
 
 readonly QT_E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -109,8 +113,9 @@ STUB
 
 # Starts the program from another working directory than its own folder.
 qt_start_program() {
-    local path=${QT_PATH:-$qt_run_dir/bin:$PATH}
-    (cd "$qt_run_dir/elsewhere" && PATH=$path exec "$qt_run_dir/program/kestrel" \
+    local path=${QT_PATH:-$qt_run_dir/bin:$PATH} emulator=()
+    [[ -z ${KESTREL_QT_EMULATOR:-} ]] || read -r -a emulator <<<"$KESTREL_QT_EMULATOR"
+    (cd "$qt_run_dir/elsewhere" && PATH=$path exec "${emulator[@]}" "$qt_run_dir/program/kestrel" \
         >"$qt_run_dir/stdout.txt" 2>"$qt_run_dir/stderr.txt") &
     qt_program_pid=$!
     log "kestrel started (pid $qt_program_pid)"

@@ -39,6 +39,7 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/headless/VirtualClock.h"
 #include "text/TextConversions.h"
+#include "tests/support/RealBridge.h"
 #include "tests/support/RecordingChecker.h"
 
 namespace kestrel {
@@ -257,12 +258,12 @@ TEST(RoundToIntegerAgainstNearbyint, RandomValuesAndHalves) {
     std::mt19937_64 rng(7);
     for (int i = 0; i < 200000; ++i) {
         const int scale = static_cast<int>(rng() % 130) - 66;  // 2^-66 .. 2^63
-        Real value = std::ldexp(static_cast<Real>(rng()) / 18446744073709551616.0L, scale);
+        long double value = std::ldexp(static_cast<long double>(rng()) / 18446744073709551616.0L, scale);
         if (i % 3 == 0) value = std::floor(value) + 0.5L;  // an exact half, where representable
         if (rng() % 2 == 0) value = -value;
-        const Real reference = std::nearbyint(value);
+        const long double reference = std::nearbyint(value);
         if (!(reference > -9223372036854775808.0L && reference < 9223372036854775808.0L)) continue;
-        ASSERT_EQ(roundToInteger(value), static_cast<std::int64_t>(reference)) << std::hexfloat << value;
+        ASSERT_EQ(roundToInteger(test::toReal(value)), static_cast<std::int64_t>(reference)) << std::hexfloat << value;
     }
 }
 

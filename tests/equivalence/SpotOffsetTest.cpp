@@ -15,7 +15,7 @@ namespace kestrel {
 namespace {
 
 std::int64_t acrossByFormula(const std::string& hour, const std::string& minute, ErrorState& errors) {
-    return roundToInteger(textToNumber(hour, errors) * 24 + textToNumber(minute, errors) / 2.5L);
+    return roundToInteger(textToNumber(hour, errors) * Real(24) + textToNumber(minute, errors) / Real(2.5));
 }
 
 TEST(SpotOffsetTest, AcrossEqualsTheFormulaForEveryHourAndMinuteOfDigits) {
@@ -54,7 +54,7 @@ TEST(SpotOffsetTest, AcrossOfOtherTextsFollowsTheFormulaAndItsErrors) {
 
 TEST(SpotOffsetTest, UpEqualsTheFormulaForEverySnr) {
     for (std::int32_t snr = -32768; snr <= 32767; ++snr) {
-        const long double up = static_cast<long double>(snr) * static_cast<long double>(6.4) + 83;
+        const Real up = Real(snr) * Real(6.4) + Real(83);
         ASSERT_EQ(spotUp(static_cast<std::int16_t>(snr)), roundToInteger(up)) << "snr " << snr;
     }
 }

@@ -15,6 +15,7 @@
 #include "tests/support/InputTestSupport.h"
 #include "tests/support/SpotLogPasses.h"
 #include "tests/support/SpotLogWriterFormat.h"
+#include "tests/support/TargetProgram.h"
 #include "tests/support/WriterProcess.h"
 
 namespace kestrel {
@@ -28,8 +29,7 @@ using testing::ScratchDir;
 class WriterProcess {
 public:
     explicit WriterProcess(const std::vector<std::string>& args, bool lockstep) {
-        std::vector<std::string> all{KESTREL_SPOT_LOG_WRITER};
-        all.insert(all.end(), args.begin(), args.end());
+        std::vector<std::string> all = testing::targetProgram(KESTREL_SPOT_LOG_WRITER, args);
         int toChild[2] = {-1, -1};
         int fromChild[2] = {-1, -1};
         if (lockstep) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +107,39 @@ TEST(PosixFiles, BackslashesResolveAndReadsSeeGrowth) {
     EXPECT_EQ(file->currentSize(), 8u) << "the size is asked afresh";
     EXPECT_EQ(file->readAt(6, buffer, 16, got), ReadFailure::None);
     EXPECT_EQ(std::string(buffer, got), "gh");
+}
+
+// A log that has grown past 4 GiB, as one kept for years may: on a 32-bit
+// system (armhf) positions and sizes must not wrap at 2^31 or 2^32. The
+// file is sparse, so the test needs no disk space: a mark past 4 GiB, and
+// the place a 32-bit offset would wrap to holds zeros.
+TEST(PosixFiles, SizeAndReadsPastFourGiB) {
+    static_assert(sizeof(off_t) == 8, "file positions must be 64-bit (_FILE_OFFSET_BITS=64)");
+    ScratchDir dir;
+    const std::string path = dir.file("big.log", "head");
+    constexpr std::uint64_t kMarkAt = (std::uint64_t{1} << 32) + 1000;
+    const std::string mark = "MARK";
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMarkAt)), 0) << "the file system must allow sparse files";
+        EXPECT_EQ(::pwrite(fd, mark.data(), mark.size(), static_cast<off_t>(kMarkAt)), 4);
+        ::close(fd);
+    }
+    PosixFiles files;
+    OpenFailure why = OpenFailure::None;
+    auto file = files.openForReading(path, why);
+    ASSERT_NE(file, nullptr) << "a file past 4 GiB opens (no EOVERFLOW)";
+    EXPECT_EQ(file->currentSize(), kMarkAt + 4);
+
+    char buffer[8] = {};
+    std::size_t got = 0;
+    EXPECT_EQ(file->readAt(kMarkAt, buffer, sizeof buffer, got), ReadFailure::None);
+    EXPECT_EQ(std::string(buffer, got), mark) << "the read lands past 4 GiB, not wrapped";
+    EXPECT_EQ(file->readAt(1000, buffer, 4, got), ReadFailure::None);
+    EXPECT_EQ(std::string(buffer, got), std::string(4, '\0')) << "where a wrapped offset would land";
+    EXPECT_EQ(file->readAt(kMarkAt + 4, buffer, sizeof buffer, got), ReadFailure::None);
+    EXPECT_EQ(got, 0u) << "nothing at the end";
 }
 
 // Only a regular file stays open. A folder is refused as Windows refuses

@@ -27,8 +27,9 @@ done
 
 names=$(cd "$RELEASE_BUILD/a/out" && ls)
 log "made: $(tr '\n' ' ' <<<"$names")"
-[[ $names == *windows-x64.zip* && $names == *linux-x86_64.tar.gz* && $names == *_amd64.deb* && $names == *SHA256SUMS* ]] ||
-    fail "run a did not make both archives, the amd64 package and SHA256SUMS"
+for name in windows-x64.zip linux-x86_64.tar.gz linux-aarch64.tar.gz linux-armhf.tar.gz _amd64.deb _arm64.deb _armhf.deb SHA256SUMS; do
+    [[ $names == *"$name"* ]] || fail "run a made no *$name"
+done
 [[ $names == "$(cd "$RELEASE_BUILD/b/out" && ls)" ]] || fail "the two runs made different files"
 differing=()
 while read -r name; do

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/GoldenImage.h"
+#include "tests/support/TargetProgram.h"
 #include "tools/png/PngFile.h"
 
 namespace kestrel {
@@ -101,7 +102,7 @@ TEST_P(RenderGolden, PictureReportsAndExitStatus) {
     const auto before = listing(folder);
 
     std::ostringstream command;
-    command << '"' << KESTREL_RENDER_EXE << '"';
+    command << testing::targetCommandLine(KESTREL_RENDER_EXE);
     if (c.passes) command << " --passes " << c.passes;
     command << " \"" << folder.string() << "\" \"" << out.string() << "\" 2>\"" << err.string() << '"';
     const int raw = std::system(command.str().c_str());
@@ -156,7 +157,7 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
         for (auto [word, value] : {std::pair<std::string, std::string>{"FOLDER", folder}, {"OUT", out.string()}}) {
             for (std::size_t at; (at = arguments.find(word)) != std::string::npos;) arguments.replace(at, word.size(), value);
         }
-        const std::string command = std::string("\"") + KESTREL_RENDER_EXE + "\" " + arguments + " 2>/dev/null";
+        const std::string command = testing::targetCommandLine(KESTREL_RENDER_EXE) + " " + arguments + " 2>/dev/null";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), 2);

@@ -24,6 +24,7 @@
 #include "tests/support/InputTestSupport.h"
 #include "tests/support/SpotLogPasses.h"
 #include "tests/support/SoakRecord.h"
+#include "tests/support/TargetProgram.h"
 #include "tests/support/WriterProcess.h"
 
 namespace kestrel {
@@ -122,7 +123,7 @@ TEST(Soak, PassesBackToBackWhileTheLogGrowsPlotEveryWholeRecordInOrder) {
     ScratchDir dir;
     const std::string log = dir.file("spots.log", testing::soakHeader());
     Reading reading(log);
-    ChildProcess writer({KESTREL_SOAK_WRITER, log, std::to_string(kWriterMilliseconds), "7"});
+    ChildProcess writer(testing::targetProgram(KESTREL_SOAK_WRITER, {log, std::to_string(kWriterMilliseconds), "7"}));
     ASSERT_TRUE(writer.started());
 
     SpotRecord last;  // the record the program holds between passes

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "tests/support/RealBridge.h"
+
 namespace kestrel {
 namespace {
 
@@ -17,12 +19,12 @@ constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMin64 = std::numeric_limits<std::int64_t>::min();
 
-// Reals are compared bit for bit; the hexadecimal form shows the last bit.
-std::string hex(Real value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%La", value);
-    return buffer;
-}
+// Reals are compared bit for bit; the text shows the last bit. The expected
+// values are long double literals, the x87's own (label x87).
+std::string hex(Real value) { return test::realText(value); }
+#if defined(KESTREL_PORTABLE_REAL)
+std::string hex(long double value) { return test::realText(test::toReal(value)); }
+#endif
 
 // Texts may hold any byte; show them escaped.
 std::string shown(std::string_view text) {
@@ -56,7 +58,7 @@ TEST(IntegerToText, LeadingBlankOrMinus) {
 
 struct NumberCase {
     std::string text;
-    Real expected;
+    long double expected;
     std::uint32_t error;   // 0: none raised
     const char* why;
 };
@@ -100,8 +102,8 @@ TEST(TextToNumber, TwoCharacterTable) {
 TEST(TextToNumber, EveryTwoCharacterTextGivesOnlyTheKnownValues) {
     std::set<Real> expected;
     for (int i = -9; i <= 99; ++i) expected.insert(static_cast<Real>(i));
-    const Real tenths[] = {0.1L, 0.2L, 0.3L, 0.4L, 0.5L, 0.6L, 0.7L, 0.8L, 0.9L};
-    expected.insert(std::begin(tenths), std::end(tenths));
+    const long double tenths[] = {0.1L, 0.2L, 0.3L, 0.4L, 0.5L, 0.6L, 0.7L, 0.8L, 0.9L};
+    for (const long double tenth : tenths) expected.insert(test::toReal(tenth));
 
     std::set<Real> seen;
     std::string text(2, '\0');
@@ -155,7 +157,11 @@ TEST(TextToNumber, LongerTexts) {
          0x1.0000000000000002p0L, 0, "just above halfway rounds up"},
         {"1.0000000000000000001626303258728256651011179201304912567138671875",
          0x1.0000000000000004p0L, 0, "1 + 3 x 2^-64: halfway, up to even"},
-        {"1" + std::string(299, '0'), 1e299L, 0, "digits beyond those held still count"},
+        {"1" + std::string(299, '0'), 1e299L, 0, "three hundred digits: each counts for the magnitude"},
+        {"1.0000000000000000000542101086242752217003726400434970855712890625" + std::string(300, '0') + "1",
+         0x1.0000000000000002p0L, 0, "a non-zero 367th digit lifts a halfway value: it rounds up"},
+        {"1.0000000000000000000542101086242752217003726400434970855712890624" + std::string(2000, '9'),
+         1.0L, 0, "two thousand nines just under halfway: it rounds down"},
         {"-&H10", 0, 0, "ampersand after a sign stops the scan"},
         {"1&H10", 1, 0, "ampersand after a digit stops the scan"},
     });
@@ -192,32 +198,32 @@ TEST(TextToNumber, PrefixedForms) {
 TEST(TextToNumber, OverflowWhileAnErrorIsPendingKeepsTheFirst) {
     ErrorState errors;
     errors.raiseError(53);
-    EXPECT_EQ(hex(textToNumber("&H10000000000000000", errors)), hex(0));
+    EXPECT_EQ(hex(textToNumber("&H10000000000000000", errors)), hex(Real(0)));
     EXPECT_EQ(errors.pendingError(), 53u);
 }
 
 TEST(TextToNumber, IsNotHeldBackByAPendingError) {
     ErrorState errors;
     errors.raiseError(53);
-    EXPECT_EQ(hex(textToNumber("42", errors)), hex(42));
+    EXPECT_EQ(hex(textToNumber("42", errors)), hex(Real(42)));
 }
 
 // --------------------------------------------------------------- roundToInteger
 
 TEST(RoundToInteger, HalvesGoToEven) {
-    const struct { Real value; std::int64_t expected; } cases[] = {
+    const struct { long double value; std::int64_t expected; } cases[] = {
         {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {-2.5L, -2},
         {0.49999999999999999995L, 0}, {0x1.0000000000000002p-1L, 1}, {-0x1.0000000000000002p-1L, -1},
         {2.4L, 2}, {-2.6L, -3}, {257.0L, 257},
         {0x1p62L + 0.5L, 0x4000000000000000}, {0x1p62L + 1.5L, 0x4000000000000002},
         {-0x1p63L, kMin64},
         // Outside the 64-bit range: what the processor's own conversion gives.
-        {0x1p63L, kMin64}, {1e30L, kMin64}, {std::numeric_limits<Real>::quiet_NaN(), kMin64},
+        {0x1p63L, kMin64}, {1e30L, kMin64}, {std::numeric_limits<long double>::quiet_NaN(), kMin64},
         {0x1p63L - 0.5L, kMin64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(hex(c.value));
-        EXPECT_EQ(roundToInteger(c.value), c.expected);
+        EXPECT_EQ(roundToInteger(test::toReal(c.value)), c.expected);
     }
 }
 
