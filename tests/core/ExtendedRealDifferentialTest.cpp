@@ -9,9 +9,8 @@
 // under the sanitizers; the long decimal texts are a fiftieth of it), and
 // KESTREL_ARITH_SEED=S the seed, for the long run:
 //   KESTREL_ARITH_CASES=200000000 tests/core/extended_real_differential_test
-// NaNs are compared as NaNs (payloads are not the point; the x87's default
-// NaN is matched anyway by the sign-and-significand checks of the
-// special-value table in ExtendedRealTest).
+// NaNs are compared as NaNs, not by payload: which operand's payload the
+// x87 passes on depends on the operand order the compiler chose.
 #include <gtest/gtest.h>
 
 #include <algorithm>
