@@ -77,7 +77,7 @@ fi
 # portable ExtendedReal (the arithmetic of arm64 and armhf) instead of the
 # processor's long double: every test of the chart tests it too.
 if build portable; then
-    ctest --preset portable -j "$jobs" || stage_failed portable
+    run_ctest portable --preset portable -j "$jobs" || stage_failed portable
 else
     stage_failed portable build
 fi
@@ -101,7 +101,7 @@ fi
 # stage).
 for preset in linux-aarch64 linux-armhf; do
     if build "$preset" -DKESTREL_HOST_BUILD="$root/build/linux"; then
-        ctest --preset "$preset" -j "$jobs" || stage_failed pi "$preset"
+        run_ctest "$preset" --preset "$preset" -j "$jobs" || stage_failed pi "$preset"
     else
         stage_failed pi "$preset build"
     fi
