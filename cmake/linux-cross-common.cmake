@@ -18,3 +18,13 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # Qt's host tools (moc, rcc, uic) run on the build machine: Debian's
 # qt6-base-dev-tools puts them in /usr/lib/qt6/libexec.
 set(QT_HOST_PATH /usr)
+# The emulator's root is /, the multiarch packages', never the cross
+# compiler's /usr/TRIPLET: the dynamic loader comes from the root, and the
+# libraries it then finds in /lib/TRIPLET (libc.so.6 and everything Qt
+# needs) are those of the multiarch packages, since /usr/TRIPLET holds no
+# lib/TRIPLET. The loader and libc.so.6 must be the same glibc build: they
+# share a private table whose layout Debian's updates change (libc6:arm64
+# 2.36-9+deb12u15 against libc6-arm64-cross 2.36-8cross1), and with the
+# cross loader the first new thread of any program hangs (arm64) or crashes
+# (armhf).
+set(KESTREL_EMULATOR_ROOT -L /)

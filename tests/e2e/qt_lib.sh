@@ -20,7 +20,7 @@
 #                   E2E_BUILD/e2e-runs/ (kept when the test fails)
 #   KESTREL_QT_EMULATOR  (optional) the command, words split at spaces, that
 #                   runs a kestrel of another processor (qemu-aarch64-static
-#                   -L /usr/aarch64-linux-gnu for the Pi builds); the
+#                   -L / for the Pi builds); the
 #                   helpers and kestrel-render stay the machine's own
 set -euo pipefail
 
