@@ -19,34 +19,15 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/ProgramFile.h"
 #include "platform/posix/SteadyClock.h"
+#include "tests/support/ScratchDir.h"
 
 namespace kestrel::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "kestrel-posix-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::readWhole;
+using testing::ScratchDir;
 
 // Waits (up to ten seconds) for `done`; the result says whether it came.
 template <class Done>
@@ -61,7 +42,7 @@ bool eventually(Done done) {
 
 TEST(DetachedSpawn, PassesEachArgumentWholeWithoutAShell) {
     ScratchDir dir;
-    const fs::path out = dir.path() / "argument.txt";
+    const fs::path out = dir.folder() / "argument.txt";
     const std::string argument = R"(Kestrel Help.txt "quoted" $HOME; rm -rf x)";
     ASSERT_TRUE(spawnDetached({"sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", argument, out.string()}));
     ASSERT_TRUE(eventually([&] { return readWhole(out) == argument; })) << readWhole(out);
@@ -69,7 +50,7 @@ TEST(DetachedSpawn, PassesEachArgumentWholeWithoutAShell) {
 
 TEST(DetachedSpawn, LeavesNoZombieBehind) {
     ScratchDir dir;
-    const fs::path out = dir.path() / "pid.txt";
+    const fs::path out = dir.folder() / "pid.txt";
     ASSERT_TRUE(spawnDetached({"sh", "-c", "echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"", "sh", out.string()}));
     ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
     std::string pid = readWhole(out);
@@ -108,7 +89,7 @@ TEST(ProgramFile, FolderWithColonOrBackslashIsReachedThroughADescriptor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ScratchDir dir;
-        const fs::path folder = dir.path() / c.folder;
+        const fs::path folder = dir.folder() / c.folder;
         fs::create_directory(folder);
         const std::string path = cuttableProgramPath((folder / c.name).string());
         ASSERT_EQ(path.rfind("/proc/self/fd/", 0), 0u) << path;
@@ -133,10 +114,10 @@ TEST(SteadyClock, CountsFromItsMakingAndSleepsAtLeastAsLongAsAsked) {
 // separates folders; the desktop program takes a path as written.
 TEST(PosixFiles, BackslashIsASeparatorOrACharacterAsAsked) {
     ScratchDir dir;
-    fs::create_directory(dir.path() / "logs");
-    std::ofstream(dir.path() / "logs" / "spots.log") << "in the folder";
-    std::ofstream(dir.path() / "logs\\spots.log") << "named with a backslash";
-    const std::string written = (dir.path() / "logs\\spots.log").string();
+    fs::create_directory(dir.folder() / "logs");
+    std::ofstream(dir.folder() / "logs" / "spots.log") << "in the folder";
+    std::ofstream(dir.folder() / "logs\\spots.log") << "named with a backslash";
+    const std::string written = (dir.folder() / "logs\\spots.log").string();
 
     struct Case {
         Backslash backslash;
@@ -155,7 +136,7 @@ TEST(PosixFiles, BackslashIsASeparatorOrACharacterAsAsked) {
     }
     PosixFiles asWritten(Backslash::Character);
     OpenFailure why = OpenFailure::None;
-    EXPECT_EQ(asWritten.openForReading((dir.path() / "nowhere\\spots.log").string(), why), nullptr);
+    EXPECT_EQ(asWritten.openForReading((dir.folder() / "nowhere\\spots.log").string(), why), nullptr);
     EXPECT_EQ(why, OpenFailure::Other) << "a name of the current folder, not a missing folder";
 }
 

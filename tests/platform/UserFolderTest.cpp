@@ -15,34 +15,15 @@
 
 #include "app/Program.h"
 #include "platform/posix/UserFolder.h"
+#include "tests/support/ScratchDir.h"
 
 namespace kestrel::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "kestrel-user-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::readWhole;
+using testing::ScratchDir;
 
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -72,23 +53,23 @@ struct Installed {
 
 TEST(UserFolderTest, InstalledWhenTheSamplesLieBesideBinAndNoSetupFileBesideTheProgram) {
     ScratchDir dir;
-    const Installed installed(dir.path());
+    const Installed installed(dir.folder());
     EXPECT_EQ(installedSamplesFolder(installed.program().string()), installed.samples().string());
 
     struct Row {
         const char* why;
         fs::path program;
     };
-    writeFile(dir.path() / "portable" / "bin" / "kestrel", "program");
-    writeFile(dir.path() / "portable" / "bin" / "KestrelUS003.set", "spots.log\n");
-    writeFile(dir.path() / "portable" / "share" / "kestrel" / "KestrelUS003.set", "spots.log\n");
-    writeFile(dir.path() / "flat" / "kestrel", "program");
-    writeFile(dir.path() / "share" / "kestrel" / "KestrelUS003.set", "spots.log\n");
-    writeFile(dir.path() / "bare" / "bin" / "kestrel", "program");
+    writeFile(dir.folder() / "portable" / "bin" / "kestrel", "program");
+    writeFile(dir.folder() / "portable" / "bin" / "KestrelUS003.set", "spots.log\n");
+    writeFile(dir.folder() / "portable" / "share" / "kestrel" / "KestrelUS003.set", "spots.log\n");
+    writeFile(dir.folder() / "flat" / "kestrel", "program");
+    writeFile(dir.folder() / "share" / "kestrel" / "KestrelUS003.set", "spots.log\n");
+    writeFile(dir.folder() / "bare" / "bin" / "kestrel", "program");
     const std::vector<Row> rows = {
-        {"a setup file beside the program: a folder of its own, even in bin/", dir.path() / "portable/bin/kestrel"},
-        {"not in a bin/ folder (the release archive's flat folder)", dir.path() / "flat/kestrel"},
-        {"in bin/ but no shipped samples beside it", dir.path() / "bare/bin/kestrel"},
+        {"a setup file beside the program: a folder of its own, even in bin/", dir.folder() / "portable/bin/kestrel"},
+        {"not in a bin/ folder (the release archive's flat folder)", dir.folder() / "flat/kestrel"},
+        {"in bin/ but no shipped samples beside it", dir.folder() / "bare/bin/kestrel"},
         {"no path at all", fs::path()},
     };
     for (const auto& row : rows) {
@@ -124,8 +105,8 @@ TEST(UserFolderTest, TheFolderFollowsXdgConfigHomeOnlyWhenItIsAbsolute) {
 
 TEST(UserFolderTest, FirstStartMakesThePrivateFolderFromTheSamples) {
     ScratchDir dir;
-    const Installed installed(dir.path());
-    const fs::path folder = dir.path() / "home" / ".config" / "kestrel";
+    const Installed installed(dir.folder());
+    const fs::path folder = dir.folder() / "home" / ".config" / "kestrel";
     std::string error;
     ASSERT_TRUE(prepareUserFolder(installed.samples().string(), folder.string(), error)) << error;
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"Kestrel Help.txt", "KestrelUS003.set", "spots.log"}))
@@ -144,8 +125,8 @@ TEST(UserFolderTest, FirstStartMakesThePrivateFolderFromTheSamples) {
 
 TEST(UserFolderTest, AMadeFolderIsNeverTouchedAgain) {
     ScratchDir dir;
-    const Installed installed(dir.path());
-    const fs::path folder = dir.path() / "kestrel";
+    const Installed installed(dir.folder());
+    const fs::path folder = dir.folder() / "kestrel";
     std::string error;
     ASSERT_TRUE(prepareUserFolder(installed.samples().string(), folder.string(), error)) << error;
     // The user edits the setup file and drops the sample log; an upgrade
@@ -161,17 +142,17 @@ TEST(UserFolderTest, AMadeFolderIsNeverTouchedAgain) {
 
 TEST(UserFolderTest, AHalfMadeFolderIsCompletedWithoutOverwritingAnything) {
     ScratchDir dir;
-    const Installed installed(dir.path());
-    const fs::path folder = dir.path() / "kestrel";
+    const Installed installed(dir.folder());
+    const fs::path folder = dir.folder() / "kestrel";
     // A first start cut short after the help file; a log of the user's own
     // under the sample's name; a dangling link where the help would go.
     writeFile(folder / "spots.log", "the user's own log\n");
-    fs::create_symlink(dir.path() / "nowhere", folder / "Kestrel Help.txt");
+    fs::create_symlink(dir.folder() / "nowhere", folder / "Kestrel Help.txt");
     std::string error;
     ASSERT_TRUE(prepareUserFolder(installed.samples().string(), folder.string(), error)) << error;
     EXPECT_EQ(readWhole(folder / "spots.log"), "the user's own log\n");
     EXPECT_TRUE(fs::is_symlink(folder / "Kestrel Help.txt"));
-    EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << "a link is not written through";
+    EXPECT_FALSE(fs::exists(dir.folder() / "nowhere")) << "a link is not written through";
     EXPECT_EQ(readWhole(folder / "KestrelUS003.set"), readWhole(installed.samples() / "KestrelUS003.set"));
     // Removing the setup file brings back the missing samples, and only those.
     fs::remove(folder / "KestrelUS003.set");
@@ -183,19 +164,19 @@ TEST(UserFolderTest, AHalfMadeFolderIsCompletedWithoutOverwritingAnything) {
 
 TEST(UserFolderTest, FailuresAreReportedAndOverwriteNothing) {
     ScratchDir dir;
-    const Installed installed(dir.path());
+    const Installed installed(dir.folder());
     std::string error;
-    writeFile(dir.path() / "file", "a file where a folder should be");
-    EXPECT_FALSE(prepareUserFolder(installed.samples().string(), (dir.path() / "file").string(), error));
+    writeFile(dir.folder() / "file", "a file where a folder should be");
+    EXPECT_FALSE(prepareUserFolder(installed.samples().string(), (dir.folder() / "file").string(), error));
     EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
     error.clear();
-    EXPECT_FALSE(prepareUserFolder(installed.samples().string(), (dir.path() / "file" / "kestrel").string(), error));
+    EXPECT_FALSE(prepareUserFolder(installed.samples().string(), (dir.folder() / "file" / "kestrel").string(), error));
     EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
-    EXPECT_EQ(readWhole(dir.path() / "file"), "a file where a folder should be");
+    EXPECT_EQ(readWhole(dir.folder() / "file"), "a file where a folder should be");
     // Samples gone (a broken installation): nothing half-copied is left.
     error.clear();
     fs::remove(installed.samples() / "spots.log");
-    const fs::path folder = dir.path() / "kestrel";
+    const fs::path folder = dir.folder() / "kestrel";
     EXPECT_FALSE(prepareUserFolder(installed.samples().string(), folder.string(), error));
     EXPECT_NE(error.find("spots.log"), std::string::npos) << error;
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"Kestrel Help.txt"}));
@@ -203,9 +184,9 @@ TEST(UserFolderTest, FailuresAreReportedAndOverwriteNothing) {
 
 TEST(UserFolderTest, AnInstalledProgramRunsInEachUsersOwnFolder) {
     ScratchDir dir;
-    const Installed installed(dir.path());
-    const std::string alice = (dir.path() / "alice").string();
-    const std::string bob = (dir.path() / "bob").string();
+    const Installed installed(dir.folder());
+    const std::string alice = (dir.folder() / "alice").string();
+    const std::string bob = (dir.folder() / "bob").string();
     const RunPlace first = placeToRun(installed.program().string(), "kestrel", nullptr, alice.c_str());
     ASSERT_EQ(first.error, "");
     EXPECT_TRUE(first.userFolder);
@@ -218,17 +199,17 @@ TEST(UserFolderTest, AnInstalledProgramRunsInEachUsersOwnFolder) {
     EXPECT_FALSE(fs::exists(bob + "/.config")) << "only the folder XDG_CONFIG_HOME names";
 
     // A folder whose path the portable code would cut at a backslash.
-    const std::string odd = (dir.path() / "o\\dd").string();
+    const std::string odd = (dir.folder() / "o\\dd").string();
     const RunPlace third = placeToRun(installed.program().string(), "kestrel", nullptr, odd.c_str());
     ASSERT_EQ(third.error, "");
     EXPECT_EQ(fs::canonical(programFolder(third.programPath)), fs::canonical(odd + "/.config/kestrel"));
 
     // Not installed: the program's own path, and nothing made.
-    writeFile(dir.path() / "flat" / "kestrel", "program");
-    const std::string carol = (dir.path() / "carol").string();
-    const RunPlace portable = placeToRun((dir.path() / "flat" / "kestrel").string(), "kestrel", nullptr, carol.c_str());
+    writeFile(dir.folder() / "flat" / "kestrel", "program");
+    const std::string carol = (dir.folder() / "carol").string();
+    const RunPlace portable = placeToRun((dir.folder() / "flat" / "kestrel").string(), "kestrel", nullptr, carol.c_str());
     EXPECT_FALSE(portable.userFolder);
-    EXPECT_EQ(portable.programPath, (dir.path() / "flat" / "kestrel").string());
+    EXPECT_EQ(portable.programPath, (dir.folder() / "flat" / "kestrel").string());
     EXPECT_FALSE(fs::exists(carol));
 }
 
