@@ -19,7 +19,7 @@
 # packages; E2E_BUILD as for the tests in tests/e2e.
 source "$(dirname "$0")/../e2e/qt_lib.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}"
-deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' | head -n1)
+deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' -print -quit)
 [[ -n $deb ]] || fail "no kestrel_*_amd64.deb in $RELEASE_DIR"
 (($(id -u) == 0)) || fail "needs root to make the test users"
 

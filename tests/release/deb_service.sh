@@ -11,7 +11,7 @@ fail() {
     log "FAIL: $*"
     exit 1
 }
-deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' | head -n1)
+deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' -print -quit)
 [[ -n $deb ]] || fail "no kestrel_*_amd64.deb in $RELEASE_DIR"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
