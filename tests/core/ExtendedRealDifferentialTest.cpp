@@ -71,6 +71,8 @@ public:
 
     std::uint64_t bits() { return rng_(); }
     std::uint64_t below(std::uint64_t n) { return rng_() % n; }
+    // A count or position below n (a size_t, 32 bits on armhf).
+    std::size_t count(std::size_t n) { return static_cast<std::size_t>(rng_() % n); }
 
     // A significand: random, or with many trailing zeros (so that sums and
     // products land on ties), or runs of ones and zeros.
@@ -375,14 +377,14 @@ void nearTie(Operands& draw, std::size_t maxDigits, std::string& digits, std::in
     switch (draw.below(3)) {
         case 0: break;  // the tie itself, when it fits
         case 1: {       // cut: just below
-            const std::size_t keep = 1 + draw.below(std::min<std::size_t>(digits.size(), maxDigits));
+            const std::size_t keep = 1 + draw.count(std::min<std::size_t>(digits.size(), maxDigits));
             exponent += static_cast<std::int64_t>(digits.size() - keep);
             digits.resize(keep);
             break;
         }
         default: {      // one more digit: just above
             const std::size_t room = maxDigits > digits.size() ? maxDigits - digits.size() : 1;
-            const std::size_t zeros = draw.below(room);
+            const std::size_t zeros = draw.count(room);
             digits += std::string(zeros, '0') + "1";
             exponent -= static_cast<std::int64_t>(zeros + 1);
             break;
@@ -404,7 +406,7 @@ void compareDecimal(std::uint64_t cases, std::size_t maxDigits, std::uint64_t of
             nearTie(draw, maxDigits, digits, exponent);
         } else {
             // Random digits, at every magnitude, across both thresholds.
-            const std::size_t count = 1 + draw.below(std::min<std::size_t>(maxDigits, draw.below(4) == 0 ? maxDigits : 30));
+            const std::size_t count = 1 + draw.count(std::min<std::size_t>(maxDigits, draw.below(4) == 0 ? maxDigits : 30));
             digits.clear();
             for (std::size_t j = 0; j < count; ++j) digits.push_back(static_cast<char>('0' + draw.below(10)));
             if (digits[0] == '0') digits[0] = '1';
@@ -440,7 +442,7 @@ TEST(ExtendedRealDifferential, DecimalShortcutEqualsThePlainConversion) {
     std::string digits;
     for (std::uint64_t i = 0; i < cases && failures < 10; ++i) {
         digits.clear();
-        const std::size_t count = 1 + draw.below(19);
+        const std::size_t count = 1 + draw.count(19);
         for (std::size_t j = 0; j < count; ++j) digits.push_back(static_cast<char>('0' + draw.below(10)));
         const auto exponent = static_cast<std::int64_t>(draw.below(55)) - 27;
         const bool negative = draw.below(2) != 0;

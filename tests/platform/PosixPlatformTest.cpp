@@ -59,6 +59,10 @@ TEST(DetachedSpawn, LeavesNoZombieBehind) {
     EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + pid); })) << "child " << pid << " was not reaped";
 }
 
+// Under qemu-user (the Pi builds' tests) a child is the emulator, which
+// starts whatever it is given and fails only afterwards, and /proc/self/exe
+// names the emulator: these two would test qemu, not the program.
+#ifndef KESTREL_UNDER_EMULATOR
 TEST(DetachedSpawn, AProgramThatCannotStartIsRefused) {
     EXPECT_FALSE(spawnDetached({"kestrel-no-such-program-on-the-path"}));
     EXPECT_FALSE(spawnDetached({}));
@@ -71,6 +75,7 @@ TEST(ProgramFile, PlainPathsStayAsTheyAre) {
     ASSERT_FALSE(own.empty());
     EXPECT_TRUE(fs::equivalent(own, "/proc/self/exe")) << own;
 }
+#endif
 
 // A folder whose name holds a colon or a backslash: the portable code cuts
 // the path at those characters, so the path goes through a descriptor.

@@ -195,7 +195,7 @@ TEST(RenderLinuxPaths, ABackslashIsACharacterOfTheFileName) {
         const fs::path out = work / "out.png";
         const fs::path err = work / "stderr.txt";
         fs::remove(out);
-        const std::string command = std::string("\"") + KESTREL_RENDER_EXE + "\" " + row.option + " '" +
+        const std::string command = testing::targetCommandLine(KESTREL_RENDER_EXE) + " " + row.option + " '" +
                                     folder.string() + "' '" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
@@ -246,7 +246,7 @@ TEST(RenderCommandLine, HelpAndVersionAnswerWithoutDrawing) {
             for (std::size_t at; (at = arguments.find(word)) != std::string::npos;) arguments.replace(at, word.size(), value);
         }
         const fs::path stdoutFile = work / "stdout.txt";
-        const std::string command = std::string("\"") + KESTREL_RENDER_EXE + "\" " + arguments + " >\"" +
+        const std::string command = testing::targetCommandLine(KESTREL_RENDER_EXE) + " " + arguments + " >\"" +
                                     stdoutFile.string() + "\" 2>/dev/null";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
