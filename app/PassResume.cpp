@@ -71,6 +71,12 @@ void PassResume::takeCheckpoint(const SpotLogHeader& header, const SpotRecord& r
     // byte there (the end of the file) leaves the fingerprint short of it.
     const std::uint64_t position = reader_.position(kSpotLogChannel);
     if (fingerprint_.length() <= position) return;
+    // A look-ahead that met the end mark leaves the fingerprint past it but
+    // the reader at its end for the rest of the pass, where the end test
+    // answers true whatever follows the mark. A reader moved to the position
+    // has not met it, and with bytes after the mark it would read one more
+    // record and report 62.
+    if (reader_.hasMetEnd(kSpotLogChannel)) return;
 
     PassCheckpoint& point = checkpoint_ ? *checkpoint_ : checkpoint_.emplace();
     point.position = position;

@@ -220,6 +220,11 @@ platform::File* ItemReader::fileOf(std::int32_t channel) const {
     return it == channels_.end() ? nullptr : it->second.file.get();
 }
 
+bool ItemReader::hasMetEnd(std::int32_t channel) const {
+    const auto it = channels_.find(channel);
+    return it != channels_.end() && it->second.endMet;
+}
+
 void ItemReader::seek(std::int32_t channel, std::uint64_t offset) {
     const auto it = channels_.find(channel);
     if (it == channels_.end()) return;

@@ -112,6 +112,9 @@ public:
     // The file open on the channel, for reading it again without moving the
     // channel; nullptr for a channel not open.
     platform::File* fileOf(std::int32_t channel) const;
+    // True when a read on the open channel has met the end (of the file, or
+    // the end mark) and the channel stays there; seek does not carry this.
+    bool hasMetEnd(std::int32_t channel) const;
     // Every read of a file from now on is shown to `observer` (nullptr: none).
     void observeReads(ReadObserver* observer) { observer_ = observer; }
 

@@ -79,5 +79,26 @@ TEST(RefreshPassResumeTest, EveryPassEqualsAPassFromTheStart) {
     std::printf("%d scenarios, %d passes, %d resumed\n", totals.scenarios, totals.passes, totals.resumed);
 }
 
+// A record whose last item is read up to an end mark leaves the reader at
+// its end for the rest of the pass, though more bytes follow the mark: a
+// pass resumed there would read one more record and report 62. The pass
+// resumes from the record before instead. (The block size does not matter.)
+TEST(RefreshPassResumeTest, ARecordEndingAtTheEndMarkIsNoPlaceToResume) {
+    for (const std::size_t blockSize : {std::size_t{1}, ItemReader::kDefaultBlockSize}) {
+        MemoryFiles files;
+        files.add(kSetupFileName, std::string(kScenarioLog) + "\r\nAB\r\n\r\n\r\n\r\n\r\n\r\n");
+        files.add(kScenarioLog, "Call,Locator,Time,SNR\r\nQ1,FN42,1234,5\r\nQQ,FN42,2359,7\x1A" "B1,FN42,0000,3\r\n");
+        PassRig resuming(files, RefreshPass::Resume::On, 1, blockSize);
+        PassRig plain(files, RefreshPass::Resume::Off, 1, ItemReader::kDefaultBlockSize);
+        for (int p = 1; p <= 3; ++p) {
+            const PassOutcome a = resuming.pass();
+            const PassOutcome b = plain.pass();
+            EXPECT_EQ(firstDifference(a, b), "") << "block size " << blockSize << ", pass " << p;
+            EXPECT_TRUE(b.reports.empty()) << "block size " << blockSize << ", pass " << p;
+            EXPECT_EQ(a.resumed, p > 1) << "block size " << blockSize << ", pass " << p;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrel::testing

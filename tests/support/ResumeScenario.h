@@ -175,7 +175,9 @@ inline std::string scenarioRecords(const Source& pick, const ScenarioMix& mix, s
             case 2: snr = "x"; break;
             default: snr = std::to_string(static_cast<int>(pick(40)) - 15); break;
         }
-        out += scenarioCall(pick, mix) + ",FN42," + kTimes[pick(static_cast<std::uint32_t>(kTimes.size()))] + "," + snr;
+        const std::string call = scenarioCall(pick, mix);
+        const std::string& time = kTimes[pick(static_cast<std::uint32_t>(kTimes.size()))];
+        out += call + ",FN42," + time + "," + snr;
         if (pick(50) == 0) out += ",extra";
         out += kEnds[pick(static_cast<std::uint32_t>(kEnds.size()))];
         if (pick(60) == 0) out += "\r\n";  // an empty line
