@@ -101,7 +101,12 @@ fi
 # stage).
 for preset in linux-aarch64 linux-armhf; do
     if build "$preset" -DKESTREL_HOST_BUILD="$root/build/linux"; then
-        run_ctest "$preset" --preset "$preset" -j "$jobs" || stage_failed pi "$preset"
+        # A test that fails under the emulator runs once more, alone: one
+        # emulated kestrel was once refused by a fresh Xvfb that a native
+        # client had just reached. The first failure stays in the log above.
+        run_ctest "$preset" --preset "$preset" -j "$jobs" ||
+            run_ctest "$preset-rerun" --preset "$preset" --rerun-failed ||
+            stage_failed pi "$preset"
     else
         stage_failed pi "$preset build"
     fi
