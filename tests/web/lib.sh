@@ -51,6 +51,25 @@ web_start() {
     web_pids+=($!)
 }
 
+# The operator's set-up: a station folder with the sample setup file and
+# log ($station), and a site folder with the page ($site), where
+# `kestrel-render --every 1` keeps chart.png fresh; returns once the first
+# picture is there. Sets station, site and render_pid.
+web_follow_samples() {
+    station=$web_dir/station
+    site=$web_dir/site
+    mkdir -p "$station" "$site"
+    cp "$WEB_SOURCE"/sample/KestrelUS003.set "$WEB_SOURCE"/sample/spots.log "$station/"
+    cp "$WEB_SOURCE/dist/web/index.html" "$site/"
+    web_start "$web_dir/render.log" "$KESTREL_RENDER" --every 1 "$station" "$site/chart.png"
+    render_pid=${web_pids[-1]}
+    local deadline=$((SECONDS + 30))
+    until [[ -s $site/chart.png ]]; do
+        ((SECONDS < deadline)) || { cat "$web_dir/render.log" >&2; fail "kestrel-render --every 1 wrote no chart.png"; }
+        sleep 0.2
+    done
+}
+
 # Starts the test server on ROOT (arguments after ROOT go to
 # chart_server.py) and sets WEB_URL to its address.
 web_serve() {

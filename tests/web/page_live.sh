@@ -6,21 +6,10 @@
 source "$(dirname "$0")/lib.sh"
 : "${KESTREL_RENDER:?}"
 web_begin
-station=$web_dir/station
-site=$web_dir/site
-mkdir -p "$station" "$site"
-cp "$WEB_SOURCE"/sample/KestrelUS003.set "$WEB_SOURCE"/sample/spots.log "$station/"
-cp "$WEB_SOURCE/dist/web/index.html" "$site/"
-
+web_follow_samples
 expected=$web_dir/expected.png
 "$KESTREL_RENDER" "$station" "$expected" || fail "kestrel-render failed on the folder"
 
-web_start "$web_dir/render.log" "$KESTREL_RENDER" --every 1 "$station" "$site/chart.png"
-deadline=$((SECONDS + 20))
-until [[ -s $site/chart.png ]]; do
-    ((SECONDS < deadline)) || { cat "$web_dir/render.log" >&2; fail "kestrel-render --every 1 wrote no chart.png"; }
-    sleep 0.2
-done
 web_serve "$site"
 
 sleep 3

@@ -8,11 +8,6 @@
 source "$(dirname "$0")/lib.sh"
 : "${KESTREL_RENDER:?}"
 web_begin
-station=$web_dir/station
-site=$web_dir/site
-mkdir -p "$station" "$site"
-cp "$WEB_SOURCE"/sample/KestrelUS003.set "$WEB_SOURCE"/sample/spots.log "$station/"
-cp "$WEB_SOURCE/dist/web/index.html" "$site/"
 
 # The line under the chart after loading the page and letting it run 25 s
 # of its own time (its fetches at 10 and 20 s): updated_line VARIABLE
@@ -21,13 +16,7 @@ updated_line() {
     printf -v "$1" '%s' "$(sed -n 's:.*<p id="updated"[^>]*>\([^<]*\)</p>.*:\1:p' "$web_dir/dom.html")"
 }
 
-web_start "$web_dir/render.log" "$KESTREL_RENDER" --every 1 "$station" "$site/chart.png"
-render_pid=${web_pids[-1]}
-deadline=$((SECONDS + 30))
-until [[ -s $site/chart.png ]]; do
-    ((SECONDS < deadline)) || { cat "$web_dir/render.log" >&2; fail "kestrel-render --every 1 wrote no chart.png"; }
-    sleep 0.2
-done
+web_follow_samples
 web_serve "$site"
 
 updated_line line
