@@ -16,6 +16,8 @@ packages=(
   chromium icoutils git unzip
   strace desktop-file-utils pkg-config
   dpkg-dev lintian systemd
+  wixl msitools
+  sway grim wtype wayvnc qt6-wayland appstream
 )
 
 # The Raspberry Pi builds (presets linux-aarch64 and linux-armhf): Debian's
