@@ -1,0 +1,39 @@
+# Shell helpers for test scripts that start processes: source this file.
+#
+# stop_pids PID...   asks each process to end (SIGTERM) and reaps it; one
+#                    that is still there after 5 s gets SIGKILL. Only the
+#                    given process ids are touched, never a name or a group,
+#                    so a test never stops what another test started. Safe
+#                    with empty arguments and with ids already gone.
+# wait_until SECONDS WHAT COMMAND...
+#                    runs COMMAND every 0.1 s until it succeeds; returns 1
+#                    after SECONDS, saying on standard error what it waited
+#                    for (WHAT).
+
+stop_pids() {
+    local pid waited
+    for pid in "$@"; do
+        [[ -n $pid ]] || continue
+        kill "$pid" 2>/dev/null || continue
+        for ((waited = 0; waited < 50; waited++)); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    return 0
+}
+
+wait_until() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            echo "timed out after ${seconds} s waiting for $what" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+}
