@@ -16,7 +16,7 @@ packages=(
   chromium icoutils git unzip
   strace desktop-file-utils pkg-config
   dpkg-dev lintian systemd
-  wixl msitools
+  wixl msitools faketime
   sway grim wtype wayvnc qt6-wayland appstream
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release archives of the last commit:
 #
-#   build/release/kestrel-VERSION-windows-x64.zip
+#   build/release/kestrel-VERSION-windows-x64.msi        (the installer)
+#   build/release/kestrel-VERSION-windows-x64.zip        (the portable folder)
 #   build/release/kestrel-VERSION-linux-x86_64.tar.gz
 #   build/release/kestrel-VERSION-linux-aarch64.tar.gz   (Raspberry Pi OS 64-bit)
 #   build/release/kestrel-VERSION-linux-armhf.tar.gz     (Raspberry Pi OS 32-bit)
@@ -13,14 +14,16 @@
 # setup file and the sample log it names, as `cmake --install` lays them out
 # (on Linux its component "portable"). The Debian package installs the
 # programs into /usr, as a plain `cmake --install` lays them out (make_deb
-# below).
+# below). The Windows installer holds the files of the Windows archive
+# (scripts/make_msi.py, dist/windows/kestrel.wxs).
 #
 # Two runs from the same commit give the same bytes, wherever the tree is:
 # the sources are taken from the commit (git archive), not from the working
 # tree, and built in fresh folders of their own; build paths are mapped out
 # of the binaries, the Windows program carries no link time, and the
 # archives have sorted entries and the commit's date on every one
-# (SOURCE_DATE_EPOCH).
+# (SOURCE_DATE_EPOCH); the installer's codes are derived from the version
+# and its bytes, its times are the commit's.
 #
 #   scripts/release.sh [--work DIR] [--out DIR]
 #
@@ -156,16 +159,17 @@ stage_pi_linux() {
 pi64=kestrel-$version-linux-aarch64
 pi32=kestrel-$version-linux-armhf
 
-rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-linux-*.tar.gz "$out"/kestrel_*.deb "$out/SHA256SUMS"
+rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-windows-x64.msi "$out"/kestrel-*-linux-*.tar.gz "$out"/kestrel_*.deb "$out/SHA256SUMS"
 DESTDIR="$work/deb-tree-amd64" cmake --install "$work/linux" --prefix /usr --strip >/dev/null
 make_deb amd64 "$work/deb-tree-amd64"
 stage_pi_linux linux-aarch64 aarch64 arm64
 stage_pi_linux linux-armhf armhf armhf
 python3 "$src/scripts/pack_release.py" zip "$work/stage/$windows" "$out/$windows.zip"
+python3 "$src/scripts/make_msi.py" "$work/stage/$windows" "$version" "$out/$windows.msi"
 for folder in "$linux" "$pi64" "$pi32"; do
     python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$folder" "$out/$folder.tar.gz"
 done
-(cd "$out" && sha256sum "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "${debs[@]}" >SHA256SUMS)
+(cd "$out" && sha256sum "$windows.msi" "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "${debs[@]}" >SHA256SUMS)
 
 echo "release: in $out:" >&2
 (cd "$out" && cat SHA256SUMS) >&2
