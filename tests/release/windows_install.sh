@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The Windows installer as an operator meets it, under Wine in a prefix made
+# afresh for the run (one wineboot), one step after another in that prefix:
+#
+# 1. `msiexec /i PACKAGE /qn` puts kestrel.exe, the help and the samples into
+#    the user's AppData\Local\Programs\Kestrel, the Start menu entry
+#    "Kestrel" naming kestrel.exe there with that working folder, and an
+#    uninstall entry with the name and version.
+# 2. Kestrel started from that entry shows the chart that kestrel-render
+#    (from the Linux archive of the same release) draws for the folder, and
+#    no message box.
+# 3. The operator edits the setup file and puts a file of their own in the
+#    folder; the package built again with a higher version (and a kestrel.exe
+#    that differs) installs over it: both are kept, kestrel.exe is the new
+#    one, one Kestrel is installed.
+# 4. `msiexec /x` removes kestrel.exe, the help, the entry and the shortcut,
+#    and leaves the setup file, the log and the operator's file.
+# 5. Bad input left in the folder, then an install: it finishes (Wine's
+#    installer does; Windows' may instead fail with its own message and roll
+#    back), and nothing of the operator's is changed. Then uninstalled again.
+#
+# Environment: RELEASE_DIR, the folder of the release archives; E2E_BUILD, a
+# folder of this test's own (the prefix and the run folders).
+source "$(dirname "$0")/../e2e/lib.sh"
+: "${RELEASE_DIR:?}" "${E2E_BUILD:?}"
+readonly SUPPORT=$E2E_DIR/../support
+readonly SOURCE_DIR=$(cd "$E2E_DIR/../.." && pwd)
+package=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-windows-x64.msi' -print -quit)
+tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' -print -quit)
+[[ -n $package && -n $tarball ]] || fail "no installer and Linux archive in $RELEASE_DIR"
+version=$(sed -n 's/^project(Kestrel VERSION \([0-9][0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
+newer=$((${version%%.*} + 1)).0
+
+# A fresh prefix: wait for the guard of an earlier run of this test (it may
+# still be ending that run's Wine), then start from nothing.
+mkdir -p "$E2E_BUILD"
+flock -w 60 "$E2E_BUILD/e2e-guard.lock" true || fail "the guard of an earlier run is still busy after 60 s"
+rm -rf "$E2E_BUILD/wineprefix" "$E2E_BUILD/e2e-runs"
+
+# The package's own files, for the comparisons and the newer package; taken
+# out before the run folder exists, as lib.sh starts from a program file.
+mkdir -p "$E2E_BUILD/e2e-runs"
+extracted=$(mktemp -d "$E2E_BUILD/e2e-runs/package.XXXXXX")
+(cd "$extracted" && msiextract "$package" >/dev/null) || fail "msiextract could not read $package"
+packaged=$extracted/Programs/Kestrel
+[[ -f $packaged/kestrel.exe ]] || fail "$package holds no Programs/Kestrel/kestrel.exe"
+KESTREL_EXE=$packaged/kestrel.exe
+e2e_begin
+mv "$extracted" "$e2e_run_dir/package"
+packaged=$e2e_run_dir/package/Programs/Kestrel
+
+# msi ACTION PACKAGE NAME: msiexec /ACTION PACKAGE /qn, its log in NAME.log;
+# sets msi_status.
+msi() {
+    msi_status=0
+    "$WINE" msiexec "/$1" "$2" /qn /l*v "$(winpath "$e2e_run_dir/$3.log")" >/dev/null 2>&1 || msi_status=$?
+    log "msiexec /$1 $(basename "$2"): exit status $msi_status (log $e2e_run_dir/$3.log)"
+}
+# winpath UNIX_PATH: the Windows name of a file under Wine.
+winpath() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+unixpath() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+
+# The Kestrel entries among the installed programs (per-user entries are
+# under HKCU on Windows; Wine keeps them under HKLM), one "NAME VERSION" line
+# each.
+uninstall_entries() {
+    local root
+    for root in HKCU HKLM; do
+        "$WINE" reg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null | tr -d '\r' |
+            awk '/^HKEY_/ { if (name == "Kestrel") print name, shown; name = ""; shown = "" }
+                 $1 == "DisplayName" { name = $3 }
+                 $1 == "DisplayVersion" { shown = $3 }
+                 END { if (name == "Kestrel") print name, shown }'
+    done
+}
+
+# snapshot: what the operator has in the folder, everything but the
+# program's files: each entry's kind and mode, each file's hash.
+snapshot() {
+    (
+        cd "$folder" &&
+            find . -mindepth 1 ! -name kestrel.exe ! -name 'Kestrel Help.txt' -printf '%p %y %m\n' | LC_ALL=C sort &&
+            find . -type f ! -name kestrel.exe ! -name 'Kestrel Help.txt' -print0 | LC_ALL=C sort -z | xargs -0r sha256sum
+    )
+}
+
+# windows_env NAME: the value of an environment variable under Wine.
+windows_env() { "$WINE" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+local_app_data=$(windows_env LOCALAPPDATA)
+start_menu="$(windows_env APPDATA)\Microsoft\Windows\Start Menu\Programs"
+folder_windows="$local_app_data\\Programs\\Kestrel"
+folder=$(unixpath "$folder_windows")
+shortcut=$(unixpath "$start_menu\\Kestrel.lnk")
+[[ $folder == */AppData/Local/Programs/Kestrel ]] || fail "the user's program folder is $folder"
+log "the user's Kestrel folder: $folder_windows"
+
+# ------------------------------------------------------------ 1. install
+msi i "$package" install
+((msi_status == 0)) || fail "the install failed with exit status $msi_status"
+listing=$(cd "$folder" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' '|')
+[[ $listing == "./Kestrel Help.txt|./KestrelUS003.set|./kestrel.exe|./spots.log|" ]] || fail "$folder holds: $listing"
+for name in kestrel.exe "Kestrel Help.txt" KestrelUS003.set spots.log; do
+    cmp -s "$packaged/$name" "$folder/$name" || fail "the installed $name is not the package's"
+done
+cmp -s "$SOURCE_DIR/dist/KestrelUS003.set" "$folder/KestrelUS003.set" || fail "the installed setup file is not dist/'s"
+[[ -f $shortcut ]] || fail "no Start menu entry $shortcut"
+target=$(python3 "$SUPPORT/shell_link.py" "$shortcut" target) || fail "cannot read $shortcut"
+working=$(python3 "$SUPPORT/shell_link.py" "$shortcut" working-dir) || fail "$shortcut has no working folder"
+[[ ${target,,} == "${folder_windows,,}\\kestrel.exe" ]] || fail "the shortcut names $target"
+[[ ${working%\\} == "$folder_windows" ]] || fail "the shortcut's working folder is $working"
+python3 "$SUPPORT/shell_link.py" "$shortcut" icon >/dev/null || fail "the shortcut has no icon"
+entries=$(uninstall_entries)
+[[ $entries == "Kestrel $version" ]] || fail "the installed programs list: ${entries:-no Kestrel}"
+log "installed: the files, the shortcut to $target in $working, the entry \"$entries\""
+
+# ------------------------------------------------------------ 2. start
+mkdir -p "$e2e_run_dir/linux"
+tar -xzf "$tarball" -C "$e2e_run_dir/linux"
+render=$(find "$e2e_run_dir/linux" -name kestrel-render -type f -print -quit)
+[[ -n $render ]] || fail "$tarball holds no kestrel-render"
+expected=$e2e_run_dir/expected.png
+"$render" "$folder" "$expected" || fail "kestrel-render reports on the installed folder"
+e2e_trace_boxes
+# As the Start menu does: the shortcut's program in its working folder
+# (Wine's `start` of a .lnk does not wait for the program it starts).
+(cd "$(unixpath "$working")" && exec "$WINE" "$target" >"$e2e_run_dir/wine.log" 2>&1) &
+e2e_program_pid=$!
+id=$(e2e_wait_window 60)
+e2e_wait_cream_surface "$id" 60
+e2e_wait_client_shows "$expected" 30
+(($(e2e_box_count) == 0)) || fail "a message box opened (see $e2e_run_dir/wine.log)"
+log "started from the Start menu entry: the chart that kestrel-render draws, no box"
+# The next steps replace kestrel.exe: end everything of this prefix.
+"$WINESERVER" -k
+"$WINESERVER" -w
+wait "$e2e_program_pid" 2>/dev/null || true
+e2e_program_pid=""
+
+# ------------------------------------------------------------ 3. upgrade
+printf 'C:\\Decoder\\spots.log\r\nQ1AAA\r\nQ2BBB\r\nQ3CCC\r\nQ4DDD\r\nQ5EEE\r\nQ6FFF\r\n' >"$folder/KestrelUS003.set"
+echo "the operator's own notes" >"$folder/notes.txt"
+kept=$(snapshot)
+staged=$e2e_run_dir/newer
+cp -r "$packaged" "$staged"
+echo "a newer build" >>"$staged/kestrel.exe"
+SOURCE_DATE_EPOCH=$(date +%s) python3 "$SOURCE_DIR/scripts/make_msi.py" "$staged" "$newer" "$e2e_run_dir/newer.msi" ||
+    fail "could not build the package of version $newer"
+msi i "$e2e_run_dir/newer.msi" upgrade
+((msi_status == 0)) || fail "the upgrade failed with exit status $msi_status"
+[[ $(snapshot) == "$kept" ]] || fail "the upgrade changed the operator's files: $(diff <(echo "$kept") <(snapshot))"
+cmp -s "$staged/kestrel.exe" "$folder/kestrel.exe" || fail "kestrel.exe is not the newer one"
+entries=$(uninstall_entries)
+[[ $entries == "Kestrel $newer" ]] || fail "after the upgrade the installed programs list: ${entries:-no Kestrel}"
+[[ -f $shortcut ]] || fail "the upgrade took the Start menu entry away"
+log "upgraded to $newer: the edited setup file and the operator's file kept, kestrel.exe the new one"
+
+# ------------------------------------------------------------ 4. uninstall
+msi x "$e2e_run_dir/newer.msi" uninstall
+((msi_status == 0)) || fail "the uninstall failed with exit status $msi_status"
+for name in kestrel.exe "Kestrel Help.txt"; do
+    [[ ! -e $folder/$name ]] || fail "the uninstall left $name"
+done
+[[ ! -e $shortcut ]] || fail "the uninstall left the Start menu entry"
+[[ -z $(uninstall_entries) ]] || fail "the uninstall left the entry $(uninstall_entries)"
+[[ $(snapshot) == "$kept" ]] || fail "the uninstall changed the operator's files: $(diff <(echo "$kept") <(snapshot))"
+log "uninstalled: program, help, shortcut and entry gone; setup file, log and the operator's file kept"
+
+# ------------------------------------------------------------ 5. bad input
+# Each row: a name, then the shell commands that put the bad input into the
+# folder (which holds the operator's setup file, the log and notes.txt).
+bad_inputs=(
+    "setup file read-only|chmod a-w KestrelUS003.set"
+    "a folder where the sample log goes|rm spots.log && mkdir spots.log && echo mine >spots.log/inside.txt"
+)
+for row in "${bad_inputs[@]}"; do
+    name=${row%%|*}
+    (cd "$folder" && eval "${row#*|}") || fail "$name: could not prepare the folder"
+    kept=$(snapshot)
+    msi i "$package" "bad-${name// /-}"
+    ((msi_status == 0)) || fail "$name: the install failed with exit status $msi_status"
+    [[ $(snapshot) == "$kept" ]] || fail "$name: the install changed the operator's files: $(diff <(echo "$kept") <(snapshot))"
+    cmp -s "$packaged/kestrel.exe" "$folder/kestrel.exe" || fail "$name: kestrel.exe is not installed"
+    msi x "$package" "bad-${name// /-}-uninstall"
+    ((msi_status == 0)) || fail "$name: the uninstall failed with exit status $msi_status"
+    [[ $(snapshot) == "$kept" ]] || fail "$name: the uninstall changed the operator's files"
+    log "$name: installed and uninstalled, the operator's files unchanged"
+done
+log "PASS"
