@@ -6,7 +6,10 @@
 # the Linux help, the icon's PNG, the web page and install-desktop-entry.sh)
 # and nothing else; each Linux program built for its archive's processor
 # (x86-64, 64-bit ARM, 32-bit ARM with hard float), in the archives and in
-# the Debian packages alike.
+# the Debian packages alike; the Windows installer: the zip's files, the
+# per-user properties (no elevation asked), the version, the samples'
+# component attributes (never overwritten, left by the uninstaller), the
+# Start menu entry.
 #
 # Environment: RELEASE_DIR, the folder of the archives.
 set -euo pipefail
@@ -28,7 +31,7 @@ linux=kestrel-$version-linux-x86_64
 pi64=kestrel-$version-linux-aarch64
 pi32=kestrel-$version-linux-armhf
 debs=(kestrel_${version}_amd64.deb kestrel_${version}_arm64.deb kestrel_${version}_armhf.deb)
-expected=$(printf '%s\n' "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "${debs[@]}" | sort | tr '\n' ' ')
+expected=$(printf '%s\n' "$windows.msi" "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "${debs[@]}" | sort | tr '\n' ' ')
 [[ $(cut -d' ' -f3 "$RELEASE_DIR/SHA256SUMS" | sort | tr '\n' ' ') == "$expected" ]] ||
     fail "SHA256SUMS does not list exactly: $expected"
 
@@ -110,6 +113,55 @@ for deb in "${debs[@]}"; do
     done
 done
 log "the packages hold the programs, built for their architectures, samples, desktop entry, icon, manual pages, documentation and service"
+
+# The installer: the zip's files, installed per user without elevation,
+# the samples never overwritten and left behind, the Start menu entry.
+msi=$RELEASE_DIR/$windows.msi
+(mkdir "$work/msi" && cd "$work/msi" && msiextract "$msi" >/dev/null) || fail "msiextract cannot read $windows.msi"
+listing=$(cd "$work/msi" && find . -mindepth 1 | sort | tr '\n' '|')
+[[ $listing == "./Programs|./Programs/Kestrel|./Programs/Kestrel/Kestrel Help.txt|./Programs/Kestrel/KestrelUS003.set|./Programs/Kestrel/kestrel.exe|./Programs/Kestrel/spots.log|" ]] ||
+    fail "the installer holds: $listing"
+for name in kestrel.exe "Kestrel Help.txt" KestrelUS003.set spots.log; do
+    cmp -s "$work/$windows/$name" "$work/msi/Programs/Kestrel/$name" || fail "the installer's $name is not the zip's"
+done
+# table NAME: the rows of a table of the package, tab-separated.
+table() { msiinfo export "$msi" "$1" | tail -n +4 | tr -d '\r'; }
+# cell TABLE KEY COLUMN: one cell of the row whose first column is KEY.
+cell() { table "$1" | awk -F'\t' -v key="$2" -v column="$3" '$1 == key { print $column }'; }
+summary=$(msiinfo suminfo "$msi")
+word_count=$(sed -n 's/^Source: \([0-9]*\).*/\1/p' <<<"$summary")
+# Word Count: 2 compressed files, 8 no elevation asked (per user).
+((word_count == 10)) || fail "the installer's Word Count is ${word_count:-missing}, not 10 (compressed, no elevation)"
+grep -qx 'Template: x64;1033' <<<"$summary" || fail "the installer is not for x64: $(grep Template <<<"$summary")"
+# The one identity of Kestrel to Windows Installer: a package with another
+# UpgradeCode would install a second Kestrel beside the first.
+for pair in ALLUSERS=2 MSIINSTALLPERUSER=1 ProductName=Kestrel "ProductVersion=$version" \
+    "UpgradeCode={348D63D6-4AD1-425A-9CF2-DE90C893A072}" ARPPRODUCTICON=kestrel.ico; do
+    got=$(cell Property "${pair%%=*}" 2)
+    [[ $got == "${pair#*=}" ]] || fail "the installer's ${pair%%=*} is \"$got\", not \"${pair#*=}\""
+done
+[[ -n $(cell Icon kestrel.ico 1) ]] || fail "the installer holds no icon kestrel.ico"
+[[ $(cell Directory INSTALLDIR 3)/$(cell Directory "$(cell Directory INSTALLDIR 2)" 3) == Kestrel/Programs &&
+    $(cell Directory "$(cell Directory INSTALLDIR 2)" 2) == LocalAppDataFolder ]] ||
+    fail "the installer does not install into LocalAppDataFolder\\Programs\\Kestrel"
+# Each file's component attributes: 128 never overwrite, 16 permanent.
+for row in "KestrelUS003.set 144" "spots.log 144" "kestrel.exe 0" "Kestrel Help.txt 0"; do
+    name=${row% *}
+    component=$(table File | awk -F'\t' -v name="$name" '$3 == name { print $2 }')
+    attributes=$(cell Component "$component" 4)
+    [[ -n $component && $((attributes & 144)) == "${row##* }" ]] ||
+        fail "$name: component \"$component\" with attributes \"$attributes\", wanted never-overwrite and permanent ${row##* }"
+done
+# Directory, name, target, icon and working folder of each shortcut.
+shortcuts=$(table Shortcut | awk -F'\t' '{ print $2 "|" $3 "|" $5 "|" $9 "|" $12 }')
+[[ $shortcuts == "ProgramMenuFolder|Kestrel|[INSTALLDIR]kestrel.exe|kestrel.ico|INSTALLDIR" ]] ||
+    fail "the installer's shortcuts: ${shortcuts:-none}"
+# The older Kestrel is removed inside the new installation's transaction.
+removal=$(cell InstallExecuteSequence RemoveExistingProducts 3)
+initialize=$(cell InstallExecuteSequence InstallInitialize 3)
+[[ -n $removal && -n $initialize ]] && ((removal > initialize)) ||
+    fail "RemoveExistingProducts ($removal) is not after InstallInitialize ($initialize)"
+log "the installer: per user, no elevation, version $version, the samples never overwritten and permanent"
 
 python3 "$support/exe_resources.py" "$work/$windows/kestrel.exe" "$source_dir/dist/kestrel.ico" "$version" ||
     fail "kestrel.exe's icon or version information is wrong"
