@@ -140,7 +140,10 @@ for pair in ALLUSERS=2 MSIINSTALLPERUSER=1 ProductName=Kestrel "ProductVersion=$
     got=$(cell Property "${pair%%=*}" 2)
     [[ $got == "${pair#*=}" ]] || fail "the installer's ${pair%%=*} is \"$got\", not \"${pair#*=}\""
 done
-[[ -n $(cell Icon kestrel.ico 1) ]] || fail "the installer holds no icon kestrel.ico"
+# (The Icon table is not exported: msiinfo would write its pictures into
+# the working folder.)
+streams=$(msiinfo streams "$msi")
+grep -qx 'Icon.kestrel.ico' <<<"$streams" || fail "the installer holds no icon kestrel.ico"
 [[ $(cell Directory INSTALLDIR 3)/$(cell Directory "$(cell Directory INSTALLDIR 2)" 3) == Kestrel/Programs &&
     $(cell Directory "$(cell Directory INSTALLDIR 2)" 2) == LocalAppDataFolder ]] ||
     fail "the installer does not install into LocalAppDataFolder\\Programs\\Kestrel"
