@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Processor time of the window program while nothing changes.
 #
-#   bench/idle_cpu.sh [--seconds N] [--settle N] [--native KESTREL]... [--wine KESTREL.EXE]...
+#   bench/idle_cpu.sh [--seconds N] [--settle N] [--native KESTREL]... [--native-scale S KESTREL]...
+#                     [--wine KESTREL.EXE]...
 #
+# --native-scale runs the Linux program with its window at screen scale S
+# (QT_SCALE_FACTOR=S: 2 is a 1280x960 picture).
 # Each program given runs in a fresh folder of its own beside a copy of the
 # sample setup file and log (sample/), on an Xvfb of its own. After
 # --settle seconds (default 15: start-up and the first refresh are done) the
@@ -29,8 +32,9 @@ while (($#)); do
         --seconds) seconds=$2; shift 2 ;;
         --settle) settle=$2; shift 2 ;;
         --native) programs+=("native:$(realpath "$2")"); shift 2 ;;
+        --native-scale) programs+=("native@$2:$(realpath "$3")"); shift 3 ;;
         --wine) programs+=("wine:$(realpath "$2")"); shift 2 ;;
-        *) echo "usage: $0 [--seconds N] [--settle N] [--native KESTREL]... [--wine KESTREL.EXE]..." >&2; exit 2 ;;
+        *) echo "usage: $0 [--seconds N] [--settle N] [--native KESTREL]... [--native-scale S KESTREL]... [--wine KESTREL.EXE]..." >&2; exit 2 ;;
     esac
 done
 ((${#programs[@]})) || { echo "$0: give --native or --wine" >&2; exit 2; }
@@ -69,7 +73,8 @@ start_xvfb() {
     local fifo=$work/displayfd number=""
     rm -f "$fifo"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+    # Room for a window at scale 2.
+    Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     read -r -t 20 number <"$fifo" || { echo "$0: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$number"
@@ -110,8 +115,10 @@ for entry in "${programs[@]}"; do
     cp "$program" "$folder/"
     cp "$root/sample/KestrelUS003.set" "$root/sample/spots.log" "$folder/"
     start_xvfb
-    if [[ $kind == native ]]; then
-        "$folder/$(basename "$program")" >"$work/program.log" 2>&1 &
+    if [[ $kind == native* ]]; then
+        scale=1
+        [[ $kind == native@* ]] && scale=${kind#native@}
+        QT_SCALE_FACTOR=$scale "$folder/$(basename "$program")" >"$work/program.log" 2>&1 &
         program_pid=$!
     else
         export WINEPREFIX=$root/build/bench-wine/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

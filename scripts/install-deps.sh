@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxxhash-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix
-  wine64 xvfb xdotool imagemagick x11-utils openbox
+  wine64 xvfb xdotool imagemagick x11-utils x11-xserver-utils openbox
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xdg-utils
   chromium icoutils git unzip
   strace desktop-file-utils pkg-config

@@ -12,6 +12,7 @@
 
 #include "platform/qt/QtGuiThread.h"
 #include "platform/qt/QtKeys.h"
+#include "platform/qt/ScreenScale.h"
 
 namespace kestrel::platform {
 
@@ -22,7 +23,10 @@ constexpr int kStartHeight = 400;
 
 QString fromBytes(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The picture, one widget pixel per picture pixel from the top-left corner.
+// The picture from the top-left corner, one widget pixel per picture pixel:
+// on a screen of scale s, s device pixels per picture pixel (ScreenScale).
+// The scaled image is made when the picture or the ratio changes, and only
+// then, so a repaint of an unchanged window costs a copy.
 class ChartView final : public QWidget {
 public:
     ChartView() {
@@ -33,6 +37,7 @@ public:
 
     void showPicture(const QImage& picture) {
         picture_ = picture;
+        shown_ = QImage();
         if (size() != picture_.size()) setFixedSize(picture_.size());
         update();
     }
@@ -44,11 +49,18 @@ protected:
             painter.fillRect(rect(), Qt::black);
             return;
         }
-        painter.drawImage(0, 0, picture_);
+        const double ratio = devicePixelRatioF();
+        if (shown_.isNull() || shownRatio_ != ratio) {
+            shown_ = scaleForScreen(picture_, ratio);
+            shownRatio_ = ratio;
+        }
+        painter.drawImage(0, 0, shown_);
     }
 
 private:
     QImage picture_;
+    QImage shown_;
+    double shownRatio_ = 0;
 };
 
 // Reports the mouse button on the menu bar's items to MenuBarPresses and

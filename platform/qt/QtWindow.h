@@ -4,7 +4,8 @@
 // event loop in QtProcess::runUntilExit); start() must be called there,
 // before the loop runs. It makes a plain top-level window: a 640x400 black
 // client area until the first picture, then the picture's size, one window
-// pixel per picture pixel, never scaled; once a menu bar is attached the
+// pixel per picture pixel; on a screen of scale s each is s device pixels,
+// scaled where it is drawn (ScreenScale); once a menu bar is attached the
 // window grows by the bar's height, so the whole picture stays under it.
 // The window keeps a fixed size and works without a window manager.
 //

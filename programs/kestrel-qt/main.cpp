@@ -82,12 +82,9 @@ int main(int argc, char** argv) {
     // write, done before the program proper starts.
     const RunPlace place = placeToRun(programFileRealPath(), "kestrel", std::getenv("XDG_CONFIG_HOME"),
                                       std::getenv("HOME"));
-    // The chart is shown one screen pixel per picture pixel: the desktop's
-    // scaling for high-resolution screens, automatic or asked for, would
-    // stretch it.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    // The window takes the scale the desktop asks for, 150 % as well as 200 %
+    // (Qt would round 1.5 to 2); the window scales the picture to it.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // The program takes no arguments, so none reach Qt either.
     static int qtArgc = 1;
     static char name[] = "kestrel";

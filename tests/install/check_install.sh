@@ -54,13 +54,15 @@ $(for n in "${sizes[@]}"; do echo "share/icons/hicolor/${n}x$n/apps/kestrel.png"
 share/kestrel/Kestrel Help.txt
 share/kestrel/KestrelUS003.set
 share/kestrel/spots.log
-share/kestrel/web/index.html"
+share/kestrel/web/index.html
+share/metainfo/org.example.kestrel.metainfo.xml"
 actual=$(listing "$prefix")
 [[ $actual == "$expected" ]] || fail "the install holds:"$'\n'"$actual"$'\n'"not:"$'\n'"$expected"
 [[ -x $prefix/bin/kestrel && -x $prefix/bin/kestrel-render ]] || fail "the programs are not executable"
 for pair in "share/kestrel/Kestrel Help.txt:linux/Kestrel Help.txt" share/kestrel/KestrelUS003.set:KestrelUS003.set \
     share/kestrel/spots.log:spots.log share/kestrel/web/index.html:web/index.html share/doc/kestrel/copyright:copyright \
-    share/applications/kestrel.desktop:linux/kestrel.desktop; do
+    share/applications/kestrel.desktop:linux/kestrel.desktop \
+    share/metainfo/org.example.kestrel.metainfo.xml:linux/org.example.kestrel.metainfo.xml; do
     cmp -s "$prefix/${pair%%:*}" "$source_dir/dist/${pair#*:}" || fail "${pair%%:*} is not dist/${pair#*:}"
 done
 for n in "${sizes[@]}"; do

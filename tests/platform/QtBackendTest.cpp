@@ -1,7 +1,8 @@
 // The desktop backend's own behaviour, on Qt's offscreen platform: how keys
 // become key-queue entries, how mouse presses on the menu bar become the
 // highlight the polls read, the menu functions over the window, the one
-// command the shell knows, and how the message boxes answer.
+// command the shell knows, how the message boxes answer, and the picture
+// scaled for screens of any scale.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +11,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <string>
@@ -23,6 +26,7 @@
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtWindow.h"
+#include "platform/qt/ScreenScale.h"
 
 namespace kestrel::platform {
 namespace {
@@ -337,6 +341,104 @@ TEST(QtDialogs, TheBoxIsWiderThanItsTitleInBold) {
         EXPECT_GT(box->width(), title + 60) << "title " << title << " px wide";
         box->button(QMessageBox::Yes)->click();
     });
+}
+
+
+// ---------------------------------------------------------------- screen scale
+
+// A small picture with what scaling can spoil: one-pixel lines in both
+// directions, neighbours of very different colours, and a lone dot.
+QImage scaleFixture() {
+    constexpr int kWidth = 8;
+    constexpr int kHeight = 12;
+    QImage picture(kWidth, kHeight, QImage::Format_RGB888);
+    picture.fill(QColor(0xFF, 0xF8, 0xDC));
+    for (int x = 0; x < kWidth; ++x) picture.setPixelColor(x, 2, QColor(0, 0, 0xA8));
+    for (int y = 0; y < kHeight; ++y) picture.setPixelColor(5, y, QColor(0xA8, 0, 0));
+    picture.setPixelColor(1, 5, QColor(0x55, 0xFF, 0x55));
+    picture.setPixelColor(7, 6, Qt::white);
+    picture.setPixelColor(6, 6, Qt::black);
+    return picture;
+}
+
+// The sharp scaling written out plainly: the picture seen through blocks
+// of `block` device pixels, each window pixel the area average of the
+// blocks it covers. Also says whether that pixel lies in one picture pixel.
+struct PlainPixel {
+    double rgb[3];
+    bool inside;
+};
+
+PlainPixel plainSharpPixel(const QImage& picture, int block, int width, int height, int x, int y) {
+    const double stepX = static_cast<double>(picture.width()) * block / width;
+    const double stepY = static_cast<double>(picture.height()) * block / height;
+    const double left = x * stepX, right = left + stepX, top = y * stepY, bottom = top + stepY;
+    PlainPixel out{{0, 0, 0}, true};
+    int firstColumn = -1, firstRow = -1;
+    for (int row = static_cast<int>(top); row < bottom; ++row) {
+        const double coverY = std::min<double>(bottom, row + 1) - std::max<double>(top, row);
+        if (coverY < 1e-9) continue;  // the edge, off by a rounding of the double
+        for (int column = static_cast<int>(left); column < right; ++column) {
+            const double coverX = std::min<double>(right, column + 1) - std::max<double>(left, column);
+            if (coverX < 1e-9) continue;
+            const QColor colour = picture.pixelColor(column / block, row / block);
+            const double weight = coverX * coverY / (stepX * stepY);
+            out.rgb[0] += colour.red() * weight;
+            out.rgb[1] += colour.green() * weight;
+            out.rgb[2] += colour.blue() * weight;
+            if (firstColumn < 0) firstColumn = column / block, firstRow = row / block;
+            if (column / block != firstColumn || row / block != firstRow) out.inside = false;
+        }
+    }
+    return out;
+}
+
+TEST(ScreenScale, MatchesThePlainSharpScaling) {
+    const QImage picture = scaleFixture();
+    struct Case {
+        double ratio;
+        int block;
+        int width, height;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {2.0, 2, 16, 24, "whole scale: 2x2 blocks, nothing smoothed"},
+        {3.0, 3, 24, 36, "whole scale 3"},
+        {1.5, 2, 12, 18, "150 %: 2x blocks reduced"},
+        {1.25, 2, 10, 15, "125 %: 2x blocks reduced"},
+        {1.75, 2, 14, 21, "175 %: 2x blocks reduced"},
+        {2.5, 3, 20, 30, "250 %: 3x blocks reduced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QImage shown = scaleForScreen(picture, c.ratio);
+        ASSERT_EQ(shown.size(), QSize(c.width, c.height));
+        EXPECT_DOUBLE_EQ(shown.devicePixelRatio(), c.ratio);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const PlainPixel want = plainSharpPixel(picture, c.block, c.width, c.height, x, y);
+                const QColor got = shown.pixelColor(x, y);
+                const int channels[3] = {got.red(), got.green(), got.blue()};
+                for (int i = 0; i < 3; ++i) {
+                    const double off = std::abs(channels[i] - want.rgb[i]);
+                    if (want.inside) {
+                        ASSERT_EQ(channels[i], std::lround(want.rgb[i])) << "at " << x << "," << y << " channel " << i;
+                    } else {
+                        ASSERT_LE(off, 2.0) << "blended pixel at " << x << "," << y << " channel " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ScreenScale, AtOneOrLessThePictureIsShownAsItIs) {
+    const QImage picture = scaleFixture();
+    for (double ratio : {1.0, 0.75}) {
+        const QImage shown = scaleForScreen(picture, ratio);
+        EXPECT_EQ(shown, picture) << "ratio " << ratio;
+        EXPECT_EQ(shown.constBits(), picture.constBits()) << "ratio " << ratio << ": no copy made";
+    }
 }
 
 }  // namespace

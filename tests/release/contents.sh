@@ -6,10 +6,11 @@
 # the Linux help, the icon's PNG, the web page and install-desktop-entry.sh)
 # and nothing else; each Linux program built for its archive's processor
 # (x86-64, 64-bit ARM, 32-bit ARM with hard float), in the archives and in
-# the Debian packages alike; the Windows installer: the zip's files, the
-# per-user properties (no elevation asked), the version, the samples'
-# component attributes (never overwritten, left by the uninstaller), the
-# Start menu entry.
+# the Debian packages alike; the packages' desktop entry and AppStream
+# metainfo clean for desktop-file-validate and appstreamcli; the Windows
+# installer: the zip's files, the per-user properties (no elevation asked),
+# the version, the samples' component attributes (never overwritten, left by
+# the uninstaller), the Start menu entry.
 #
 # Environment: RELEASE_DIR, the folder of the archives.
 set -euo pipefail
@@ -93,6 +94,8 @@ for deb in "${debs[@]}"; do
     for needed in libqt6widgets6 qt6-qpa-plugins xdg-utils libc6; do
         [[ $depends == *"$needed"* ]] || fail "$deb does not depend on $needed: $depends"
     done
+    # Without it Qt falls back to X11 (XWayland) on a Wayland desktop.
+    [[ $(dpkg-deb -f "$RELEASE_DIR/$deb" Recommends) == *qt6-wayland* ]] || fail "$deb does not recommend qt6-wayland"
     for path in usr/bin/kestrel usr/bin/kestrel-render; do
         [[ -x $work/deb-$arch/$path ]] || fail "$deb holds no program $path"
     done
@@ -102,17 +105,23 @@ for deb in "${debs[@]}"; do
     cmp -s "$source_dir/dist/KestrelUS003.set" "$work/deb-$arch/usr/share/kestrel/KestrelUS003.set" || fail "the package's setup file is not dist/'s"
     cmp -s "$source_dir/dist/spots.log" "$work/deb-$arch/usr/share/kestrel/spots.log" || fail "the package's sample log is not dist/'s"
     for path in usr/share/applications/kestrel.desktop usr/share/man/man1/kestrel.1.gz usr/share/man/man1/kestrel-render.1.gz \
-        usr/share/doc/kestrel/copyright usr/share/doc/kestrel/changelog.gz usr/lib/systemd/user/kestrel-chart.service; do
+        usr/share/doc/kestrel/copyright usr/share/doc/kestrel/changelog.gz usr/lib/systemd/user/kestrel-chart.service \
+        usr/share/metainfo/org.example.kestrel.metainfo.xml; do
         [[ -f $work/deb-$arch/$path ]] || fail "$deb holds no $path"
     done
     [[ -n $(find "$work/deb-$arch/usr/share/icons/hicolor" -name kestrel.png) ]] || fail "$deb holds no hicolor kestrel.png"
     grep -qx 'Exec=kestrel' "$work/deb-$arch/usr/share/applications/kestrel.desktop" || fail "the package's desktop entry does not start kestrel"
+    desktop-file-validate "$work/deb-$arch/usr/share/applications/kestrel.desktop" || fail "$deb: desktop-file-validate finds fault with kestrel.desktop"
+    metainfo=$work/deb-$arch/usr/share/metainfo/org.example.kestrel.metainfo.xml
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream.txt" 2>&1 ||
+        fail "$deb: appstreamcli finds fault with the metainfo: $(cat "$work/appstream.txt")"
+    grep -q '<launchable type="desktop-id">kestrel.desktop</launchable>' "$metainfo" || fail "$deb: the metainfo does not launch kestrel.desktop"
     for program in kestrel kestrel-render; do
         got=$(elf_machine "$work/deb-$arch/usr/bin/$program") || fail "$deb: $program is not an ELF program"
         [[ $got == "$(machine_of "$arch")" ]] || fail "$deb: $program is built for \"$got\""
     done
 done
-log "the packages hold the programs, built for their architectures, samples, desktop entry, icon, manual pages, documentation and service"
+log "the packages hold the programs, built for their architectures, samples, desktop entry, metainfo, icon, manual pages, documentation and service"
 
 # The installer: the zip's files, installed per user without elevation,
 # the samples never overwritten and left behind, the Start menu entry.

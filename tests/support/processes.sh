@@ -20,7 +20,7 @@ stop_pids() {
             sleep 0.1
         done
         kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true  # its status is not ours: callers may run under set -e
     done
     return 0
 }
