@@ -1,10 +1,11 @@
 // Win32Window: the program's one window, owned by a thread of its own.
 //
 // start() launches the window thread, which creates a plain overlapped
-// window (640x400 black client area until the first picture arrives) and
-// runs its message loop for the rest of the process. That thread turns key
-// presses into InputSink calls: a character key once, as WM_CHAR gives it
-// (character code and scan code); a key without a character (arrows,
+// window (a black client area of 640x400 at the screen's scale until the
+// first picture arrives) and runs its message loop for the rest of the
+// process. That thread turns key presses into InputSink calls: a
+// character key once, as WM_CHAR gives it (character code and scan code);
+// a key without a character (arrows,
 // function keys...) once, from WM_KEYDOWN, as character code 0 and its scan
 // code; Pause and Ctrl+Break are never queued as keys. The close button
 // asks for an exit; the window is never destroyed by us, the process ends
