@@ -2,7 +2,7 @@
 # Processor time of the window program while nothing changes.
 #
 #   bench/idle_cpu.sh [--seconds N] [--settle N] [--native KESTREL]... [--native-scale S KESTREL]...
-#                     [--wine KESTREL.EXE]...
+#                     [[--wine-dpi DPI] --wine KESTREL.EXE]...
 #
 # --native-scale runs the Linux program with its window at screen scale S
 # (QT_SCALE_FACTOR=S: 2 is a 1280x960 picture).
@@ -14,7 +14,10 @@
 # printed gives the difference as a share of one core. Under Wine the
 # program's own process is measured, and the Wine server of its prefix
 # beside it on a line of its own. The log stays unchanged throughout, so
-# every refresh finds it as the last one left it.
+# every refresh finds it as the last one left it. --wine-dpi sets the
+# screen's DPI in the prefix (LogPixels; 96 is a scale of 1, 192 of 2) for
+# the --wine programs after it; the Xvfb screen is then large enough for
+# the window at that scale, as it is for --native-scale.
 #
 # The Wine prefix is build/bench-wine/prefix (made on first use). Whatever
 # the script starts it ends by process id, also on failure. The machine's
@@ -26,6 +29,7 @@ readonly WINESERVER=/usr/lib/wine/wineserver
 
 seconds=60
 settle=15
+wine_dpi=96
 programs=()
 while (($#)); do
     case $1 in
@@ -33,8 +37,9 @@ while (($#)); do
         --settle) settle=$2; shift 2 ;;
         --native) programs+=("native:$(realpath "$2")"); shift 2 ;;
         --native-scale) programs+=("native@$2:$(realpath "$3")"); shift 3 ;;
-        --wine) programs+=("wine:$(realpath "$2")"); shift 2 ;;
-        *) echo "usage: $0 [--seconds N] [--settle N] [--native KESTREL]... [--native-scale S KESTREL]... [--wine KESTREL.EXE]..." >&2; exit 2 ;;
+        --wine-dpi) wine_dpi=$2; shift 2 ;;
+        --wine) programs+=("wine$wine_dpi:$(realpath "$2")"); shift 2 ;;
+        *) echo "usage: $0 [--seconds N] [--settle N] [--native KESTREL]... [--native-scale S KESTREL]... [[--wine-dpi DPI] --wine KESTREL.EXE]..." >&2; exit 2 ;;
     esac
 done
 ((${#programs[@]})) || { echo "$0: give --native or --wine" >&2; exit 2; }
@@ -70,11 +75,10 @@ cpu_ticks() {
 share() { awk -v t="$1" -v hz="$clock_ticks" -v s="$seconds" 'BEGIN { printf "%.2f %% of one core (%.3f s in %d s)", 100 * t / hz / s, t / hz, s }'; }
 
 start_xvfb() {
-    local fifo=$work/displayfd number=""
+    local fifo=$work/displayfd number="" size=$1
     rm -f "$fifo"
     mkfifo "$fifo"
-    # Room for a window at scale 2.
-    Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     read -r -t 20 number <"$fifo" || { echo "$0: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$number"
@@ -110,14 +114,22 @@ echo "idle processor time, sample log unchanged, ${seconds} s after ${settle} s;
 for entry in "${programs[@]}"; do
     kind=${entry%%:*}
     program=${entry#*:}
+    dpi=96
+    scale=1
+    if [[ $kind == wine* ]]; then
+        dpi=${kind#wine}
+        kind=wine
+    elif [[ $kind == native@* ]]; then
+        scale=${kind#native@}
+        kind=native
+        dpi=$(awk -v s="$scale" 'BEGIN { printf "%d", 96 * s }')
+    fi
     folder=$work/run-$RANDOM
     mkdir -p "$folder"
     cp "$program" "$folder/"
     cp "$root/sample/KestrelUS003.set" "$root/sample/spots.log" "$folder/"
-    start_xvfb
-    if [[ $kind == native* ]]; then
-        scale=1
-        [[ $kind == native@* ]] && scale=${kind#native@}
+    if ((dpi > 96)); then start_xvfb 2560x2048; else start_xvfb 1024x768; fi
+    if [[ $kind == native ]]; then
         QT_SCALE_FACTOR=$scale "$folder/$(basename "$program")" >"$work/program.log" 2>&1 &
         program_pid=$!
     else
@@ -130,6 +142,9 @@ for entry in "${programs[@]}"; do
             "$WINESERVER" -w
             touch "$WINEPREFIX/.kestrel-ready"
         fi
+        "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+        "$WINE" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+        "$WINESERVER" -w
         wine_used=1
         (cd "$folder" && exec "$WINE" "$folder/$(basename "$program")" >"$work/program.log" 2>&1) &
         program_pid=$!
@@ -142,7 +157,10 @@ for entry in "${programs[@]}"; do
     [[ -n $server_pid ]] && server_before=$(cpu_ticks "$server_pid")
     sleep "$seconds"
     after=$(cpu_ticks "$program_pid")
-    echo "$kind $program: $(share $((after - before)))"
+    label=$kind
+    [[ $kind == wine ]] && label="wine at $dpi dpi"
+    [[ $kind == native && $scale != 1 ]] && label="native at scale $scale"
+    echo "$label $program: $(share $((after - before)))"
     if [[ -n $server_pid ]]; then
         server_after=$(cpu_ticks "$server_pid")
         echo "  its Wine server: $(share $((server_after - server_before)))"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/qt/MenuBarPresses.h"
+#include "platform/common/MenuBarPresses.h"
 #include "platform/qt/QtWindow.h"
 
 namespace kestrel::platform {

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/qt/MenuBarPresses.h"
+#include "platform/common/MenuBarPresses.h"
 
 namespace kestrel::platform {
 

@@ -89,19 +89,33 @@ std::int32_t Win32Menus::getMenuItemCount(MenuHandle menu) {
 std::int32_t Win32Menus::insertMenuItem(MenuHandle menu, std::uint32_t item, std::int32_t byPosition, MenuItemRecord& record) {
     if (insertMenuItem_ == nullptr || !fits(record)) return 0;
     const MENUITEMINFOA info = toInfo(record);
-    return as<InsertMenuItemFn>(insertMenuItem_)(toHmenu(menu), item, byPosition, &info);
+    const BOOL result = as<InsertMenuItemFn>(insertMenuItem_)(toHmenu(menu), item, byPosition, &info);
+    // The places in the bar have moved.
+    if (result && menu == attached_) resetPresses(menu);
+    return result;
 }
 
 std::int32_t Win32Menus::setMenu(WindowHandle window, MenuHandle menu) {
     if (setMenu_ == nullptr) return 0;
-    return as<SetMenuFn>(setMenu_)(toHwnd(window), toHmenu(menu));
+    const BOOL result = as<SetMenuFn>(setMenu_)(toHwnd(window), toHmenu(menu));
+    if (result) {
+        attached_ = menu;
+        resetPresses(menu);
+    }
+    return result;
 }
+
+void Win32Menus::resetPresses(MenuHandle menu) { presses_.reset(getMenuItemCount(menu)); }
 
 std::int32_t Win32Menus::getMenuItemInfo(MenuHandle menu, std::uint32_t item, std::int32_t byPosition, MenuItemRecord& record) {
     if (getMenuItemInfo_ == nullptr || !fits(record)) return 0;
     MENUITEMINFOA info = toInfo(record);
     const BOOL result = as<GetMenuItemInfoFn>(getMenuItemInfo_)(toHmenu(menu), item, byPosition, &info);
     fromInfo(info, record);
+    if (result && (record.fMask & MIIM_STATE) && byPosition != 0 && menu == attached_ && attached_ != 0 &&
+        presses_.read(static_cast<int>(item))) {
+        record.fState |= MFS_HILITE;
+    }
     return result;
 }
 

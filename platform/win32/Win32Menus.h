@@ -7,14 +7,24 @@
 // trailing hbmpItem at this build's size (72 bytes in a 64-bit build; a
 // 64-bit system refuses the 32-bit 44). Before loadFunctions has succeeded
 // every call fails with 0.
+//
+// The highlight an item's state reports is the system's (MFS_HILITE while
+// the mouse button is held on it) and, in addition, a press that the
+// window thread latched in MenuBarPresses since the last query of that
+// place in the window's menu bar: a click that falls between two polls is
+// still seen, once. The latch is kept by place, so only queries by
+// position read it (the ones the program makes).
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/common/MenuBarPresses.h"
 
 namespace kestrel::platform {
 
 class Win32Menus : public MenuApi {
 public:
+    explicit Win32Menus(MenuBarPresses& presses) : presses_(presses) {}
+
     std::uint32_t menuItemRecordSize() const override;
     int loadFunctions() override;
     MenuHandle createMenu() override;
@@ -24,6 +34,10 @@ public:
     std::int32_t getMenuItemInfo(MenuHandle menu, std::uint32_t item, std::int32_t byPosition, MenuItemRecord& record) override;
 
 private:
+    void resetPresses(MenuHandle menu);
+
+    MenuBarPresses& presses_;
+    MenuHandle attached_ = 0;  // the menu last attached as a window's bar
     // Untyped addresses; the .cpp casts them to the functions' own types.
     using Address = void (*)();
     Address createMenu_ = nullptr;

@@ -79,6 +79,7 @@ void Win32Window::present(const std::uint8_t* rgb, int width, int height) {
         }
         pictureWidth_ = width;
         pictureHeight_ = height;
+        scaleLocked();
     }
     HWND hwnd = hwnd_.load();
     if (!hwnd) return;
@@ -90,6 +91,16 @@ void Win32Window::present(const std::uint8_t* rgb, int width, int height) {
     if (!fitPosted_.exchange(true)) {
         if (!PostMessageA(hwnd, kFitMessage, 0, 0)) fitPosted_ = false;
     }
+}
+
+void Win32Window::scaleLocked() {
+    scaledWidth_ = scaledLength(pictureWidth_, static_cast<int>(windowDpi_));
+    scaledHeight_ = scaledLength(pictureHeight_, static_cast<int>(windowDpi_));
+    if (pictureWidth_ <= 0 || pictureHeight_ <= 0) return;
+    // At 96 DPI WM_PAINT draws the picture itself.
+    if (scaledWidth_ == pictureWidth_ && scaledHeight_ == pictureHeight_) return;
+    scaledBgrx_.resize(static_cast<std::size_t>(scaledWidth_) * static_cast<std::size_t>(scaledHeight_) * 4);
+    scaler_.scale(bgrx_.data(), pictureWidth_, pictureHeight_, scaledBgrx_.data(), scaledWidth_, scaledHeight_);
 }
 
 void Win32Window::runWindowThread() {
@@ -110,8 +121,12 @@ void Win32Window::runWindowThread() {
     windowClass.lpszClassName = kClassName;
     RegisterClassExA(&windowClass);
 
-    RECT outer{0, 0, kStartWidth, kStartHeight};
-    AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+    // Until the window exists its own DPI is unknown; the system's is a
+    // good first guess, and fitToPicture corrects it.
+    const UINT startDpi = dpi_.windowDpi(nullptr);
+    RECT outer{0, 0, scaledLength(kStartWidth, static_cast<int>(startDpi)),
+               scaledLength(kStartHeight, static_cast<int>(startDpi))};
+    dpi_.adjustWindowRect(outer, kStyle, FALSE, kExStyle, startDpi);
 
     std::string title;
     {
@@ -123,6 +138,8 @@ void Win32Window::runWindowThread() {
     if (!hwnd) return;
     {
         std::lock_guard lock(mutex_);
+        windowDpi_ = dpi_.windowDpi(hwnd);
+        scaleLocked();
         hwnd_ = hwnd;
         // setTitle may have come between reading the title and the window
         // existing; it then saw no window, so the title is set here.
@@ -184,6 +201,16 @@ LRESULT Win32Window::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_CLOSE:
             sink_->exitRequested();
             return 0;
+        case WM_MENUSELECT:
+            menuSelected(hwnd, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+            break;
+        case WM_EXITMENULOOP:
+            inMenu_ = false;
+            presses_.release();
+            break;
+        case WM_DPICHANGED:
+            dpiChanged(hwnd, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         default:
             break;
     }
@@ -205,6 +232,51 @@ void Win32Window::keyDown(WPARAM virtualKey, LPARAM lParam) {
     sink_->keyPressed(0, scanCodeOf(lParam));
 }
 
+void Win32Window::menuSelected(HWND hwnd, UINT item, UINT flags, HMENU menu) {
+    // Menu mode ends: no item is selected any more.
+    if (flags == 0xFFFF && menu == nullptr) {
+        inMenu_ = false;
+        presses_.release();
+        return;
+    }
+    HMENU bar = GetMenu(hwnd);
+    if (bar == nullptr || menu != bar) return;
+    // A command item is named by its identifier, a pop-up by its place.
+    int position = -1;
+    if (flags & MF_POPUP) {
+        position = static_cast<int>(item);
+    } else {
+        const int count = GetMenuItemCount(bar);
+        for (int i = 0; i < count; ++i) {
+            if (GetMenuItemID(bar, i) == item) {
+                position = i;
+                break;
+            }
+        }
+    }
+    if (!inMenu_) {
+        inMenu_ = true;
+        presses_.press(position);
+    } else {
+        presses_.moveTo(position);
+    }
+}
+
+void Win32Window::dpiChanged(HWND hwnd, UINT dpi, const RECT& suggested) {
+    {
+        std::lock_guard lock(mutex_);
+        windowDpi_ = dpi;
+        scaleLocked();
+    }
+    SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The suggestion keeps the proportions of the old size; the client must
+    // be the scaled picture's size exactly.
+    fitted_ = false;
+    fitToPicture(hwnd);
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 void Win32Window::paint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -216,6 +288,12 @@ void Win32Window::paint(HWND hwnd) {
         std::lock_guard lock(mutex_);
         width = pictureWidth_;
         height = pictureHeight_;
+        const std::uint8_t* bits = bgrx_.data();
+        if (width > 0 && height > 0 && (scaledWidth_ != width || scaledHeight_ != height)) {
+            width = scaledWidth_;
+            height = scaledHeight_;
+            bits = scaledBgrx_.data();
+        }
         if (width > 0 && height > 0) {
             BITMAPINFO info{};
             info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -225,7 +303,7 @@ void Win32Window::paint(HWND hwnd) {
             info.bmiHeader.biBitCount = 32;
             info.bmiHeader.biCompression = BI_RGB;
             SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                              static_cast<UINT>(height), bgrx_.data(), &info, DIB_RGB_COLORS);
+                              static_cast<UINT>(height), bits, &info, DIB_RGB_COLORS);
         }
     }
     // Whatever the picture does not cover is black.
@@ -244,12 +322,14 @@ void Win32Window::paint(HWND hwnd) {
 void Win32Window::fitToPicture(HWND hwnd) {
     int width = 0;
     int height = 0;
+    UINT dpi = 96;
     {
         std::lock_guard lock(mutex_);
-        width = pictureWidth_;
-        height = pictureHeight_;
+        if (pictureWidth_ <= 0 || pictureHeight_ <= 0) return;
+        width = scaledWidth_;
+        height = scaledHeight_;
+        dpi = windowDpi_;
     }
-    if (width <= 0 || height <= 0) return;
     HMENU menu = GetMenu(hwnd);
     if (fitted_ && width == fittedWidth_ && height == fittedHeight_ && menu == fittedMenu_) return;
     fitted_ = true;
@@ -258,7 +338,7 @@ void Win32Window::fitToPicture(HWND hwnd) {
     fittedMenu_ = menu;
 
     RECT outer{0, 0, width, height};
-    AdjustWindowRectEx(&outer, kStyle, menu != nullptr, kExStyle);
+    dpi_.adjustWindowRect(outer, kStyle, menu != nullptr, kExStyle, dpi);
     int outerWidth = outer.right - outer.left;
     int outerHeight = outer.bottom - outer.top;
     const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/Program.h"
+#include "platform/common/MenuBarPresses.h"
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Dialogs.h"
 #include "platform/win32/Win32Files.h"
@@ -15,9 +16,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The clock first: it counts from here, the start of the process.
     static Win32Clock clock;
     static Win32Files files;
-    static Win32Window window;
+    // Quick presses on the menu bar, from the window thread to the polls.
+    static MenuBarPresses presses;
+    static Win32Window window{presses};
     static Win32Dialogs dialogs;
-    static Win32Menus menus;
+    static Win32Menus menus{presses};
     static Win32Shell shell;
     static Win32Process process;
     static Platform platform{clock, files, window, dialogs, menus, shell, process};

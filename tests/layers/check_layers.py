@@ -5,7 +5,10 @@ The layers, bottom to top: core (the error convention), text, input,
 display, app. The platform interface (platform/Platform.h) stands beside
 them: every layer from input up may use it, and it uses none of them. A
 backend (platform/<name>/) uses the interface, its own folder and the shared
-POSIX files (platform/posix/), nothing of the portable code. The portable
+POSIX files (platform/posix/) and what all desktop backends share
+(platform/common/), nothing of the portable code. platform/common/ itself
+includes only the standard library and its own folder, so that it builds
+and is tested everywhere. The portable
 layers include no system or toolkit header, only the C++ standard library
 and the few libraries named below.
 Programs' entry points (programs/, tools/), benchmarks and tests sit on top.
@@ -19,7 +22,8 @@ import sys
 
 LAYERS = ["core", "text", "input", "display", "app"]
 PORTABLE_MAY_USE_PLATFORM = {"input", "display", "app"}
-BACKEND_SHARED = ["platform/posix/"]
+BACKEND_SHARED = ["platform/posix/", "platform/common/"]
+SYSTEM_FREE = ["platform/common"]
 
 # The C++ standard library (and the C library through its <c...> headers):
 # everything a portable layer may include with angle brackets.
@@ -51,6 +55,8 @@ def allowed_quoted(folder, header):
     if top == "platform":
         if folder == "platform":
             return False  # the interface stands alone
+        if folder in SYSTEM_FREE:
+            return header.startswith(folder + "/")
         own = folder + "/"
         return header == "platform/Platform.h" or header.startswith(own) or any(
             header.startswith(shared) for shared in BACKEND_SHARED
@@ -73,7 +79,8 @@ def check(source_dir):
                 kind, header = m.groups()
                 if kind == '"' and not allowed_quoted(folder, header):
                     faults.append(f"{rel}:{number}: {folder}/ may not include \"{header}\"")
-                if kind == "<" and top in LAYERS and header not in STANDARD_HEADERS | LIBRARY_HEADERS:
+                system_free = top in LAYERS or folder in SYSTEM_FREE
+                if kind == "<" and system_free and header not in STANDARD_HEADERS | LIBRARY_HEADERS:
                     faults.append(f"{rel}:{number}: portable code may not include <{header}>")
     return faults
 

@@ -1,4 +1,4 @@
-#include "platform/qt/MenuBarPresses.h"
+#include "platform/common/MenuBarPresses.h"
 
 namespace kestrel::platform {
 

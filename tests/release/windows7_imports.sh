@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# kestrel.exe must start on Windows 7 SP1: Windows refuses to start a
+# program that imports a function its DLLs lack. This reads the program's
+# import table (mingw's objdump -p) and fails on any import that is not in
+# windows7-imports.txt, naming it.
+#
+# A list of what is allowed rather than of what is not: the functions
+# Windows 7 lacks are countless and grow with every Windows, and a new
+# import slips past a list of known offenders unnoticed; here anything new
+# stops the test until someone has checked that Windows 7 SP1 has it (the
+# "Minimum supported client" of its documentation) and added it. Newer
+# functions belong behind GetProcAddress, as platform/win32/Win32Dpi.cpp
+# does for the DPI functions.
+#
+# KESTREL_EXE is the program; OBJDUMP_OUTPUT, when set, is a file of
+# objdump -p's output to read instead (the test of this test).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+allowed="$here/windows7-imports.txt"
+
+if [[ -n ${OBJDUMP_OUTPUT:-} ]]; then
+    dump=$(cat "$OBJDUMP_OUTPUT")
+else
+    : "${KESTREL_EXE:?}"
+    dump=$(x86_64-w64-mingw32-objdump -p "$KESTREL_EXE")
+fi
+
+# "DLL Name: USER32.dll" opens a DLL's imports; each import is a line
+# "<tab>vma<tab> hint name" (an import by ordinal has no name).
+imports=$(awk '
+    /^\tDLL Name: / { dll = toupper($3); next }
+    /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ && dll != "" { print dll " " $3; next }
+    /^\t[0-9a-f]+\t +[0-9]+ *$/ && dll != "" { print dll " #ordinal" $2 }
+' <<<"$dump" | LC_ALL=C sort -u)
+if [[ -z $imports ]]; then
+    echo "FAIL: no imports read from the program's import table" >&2
+    exit 1
+fi
+
+new=$(LC_ALL=C comm -23 <(printf '%s\n' "$imports") <(grep -v '^#' "$allowed" | sed '/^$/d' | LC_ALL=C sort -u))
+if [[ -n $new ]]; then
+    echo "FAIL: kestrel.exe imports what is not known to be on Windows 7 SP1:" >&2
+    sed 's/^/  /' <<<"$new" >&2
+    echo "Look each up at run time, or check that Windows 7 SP1 has it and add it to $allowed" >&2
+    exit 1
+fi
+echo "PASS: all $(wc -l <<<"$imports") imports are on Windows 7 SP1"
