@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""The sharp scaling of a picture, written out plainly, and a check of a
+window's picture against it.
+
+Sharp scaling to W x H: every pixel is first repeated into a k x k block,
+k the next whole number at or above the scale, and the whole is then
+reduced to W x H by area averaging (each target pixel the mean of the
+repeated picture over its footprint). At a whole scale the reduction does
+nothing and every pixel is a k x k block of its colour; at scale 1 the
+picture is unchanged.
+
+    sharp_scale.py check WINDOW.png PICTURE.png TOLERANCE [WxH+X+Y]
+
+compares WINDOW with the sharp scaling of PICTURE to WINDOW's size: a
+window pixel that lies inside one picture pixel must equal it exactly; one
+that blends two or more may be off by TOLERANCE steps a channel. With the
+rectangle (in PICTURE's pixels), only the window pixels whose middle lies
+inside it are compared. Succeeds quietly; fails naming the first differing
+x,y and how many differ. Pictures are read through ImageMagick's convert.
+"""
+
+import math
+import os
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from picture_match import parse_ppm  # noqa: E402
+
+
+class Picture:
+    """width x height pixels, rows of (r, g, b) tuples."""
+
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+
+def read_picture(path):
+    """Any picture ImageMagick reads, as a Picture."""
+    ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    width, height, pixels = parse_ppm(ppm, path)
+    rows = [[tuple(pixels[i:i + 3]) for i in range(y * width * 3, (y + 1) * width * 3, 3)]
+            for y in range(height)]
+    return Picture(width, height, rows)
+
+
+def weights(source, target, block):
+    """For each target pixel along one axis: [(source pixel, weight), ...],
+    the share of its footprint in the repeated line (source * block pixels)
+    that each source pixel covers; the weights of one target add up to 1."""
+    repeated = source * block
+    footprint = repeated / target
+    table = []
+    for j in range(target):
+        start, end = j * footprint, (j + 1) * footprint
+        parts = []
+        first = int(start // block)
+        last = min(source - 1, int(math.ceil(end / block)) - 1)
+        for i in range(first, last + 1):
+            overlap = min(end, (i + 1) * block) - max(start, i * block)
+            if overlap > 1e-9:
+                parts.append((i, overlap / footprint))
+        table.append(parts)
+    return table
+
+
+def sharp_scale(picture, width, height):
+    """The sharp scaling of picture (a Picture) to width x height, as
+    (Picture of (r, g, b) rounded to whole steps, and a set of the (x, y)
+    that lie inside one picture pixel)."""
+    scale = max(width / picture.width, height / picture.height)
+    block = max(1, math.ceil(scale - 1e-9))
+    across = weights(picture.width, width, block)
+    down = weights(picture.height, height, block)
+    # Across first, each picture row once; then down.
+    half = [[tuple(sum(row[i][c] * w for i, w in parts) for c in range(3)) for parts in across]
+            for row in picture.rows]
+    rows = []
+    for parts in down:
+        rows.append([tuple(int(math.floor(sum(half[i][x][c] * w for i, w in parts) + 0.5)) for c in range(3))
+                     for x in range(width)])
+    single_x = {x for x, parts in enumerate(across) if len(parts) == 1}
+    single_y = {y for y, parts in enumerate(down) if len(parts) == 1}
+    inside = {(x, y) for y in single_y for x in single_x}
+    return Picture(width, height, rows), inside
+
+
+def check_sharp(window_png, render_png, tolerance, region=None):
+    """None when the window's picture is the sharp scaling of the rendered
+    one (see the module's text), otherwise what differs."""
+    window = read_picture(window_png)
+    picture = read_picture(render_png)
+    if (window.width, window.height) == (picture.width, picture.height):
+        expected, inside = picture, None  # scale 1: every pixel exact
+    else:
+        expected, inside = sharp_scale(picture, window.width, window.height)
+    differing = []
+    for y in range(window.height):
+        py = (y + 0.5) * picture.height / window.height
+        if region and not region[3] <= py < region[3] + region[1]:
+            continue
+        for x in range(window.width):
+            if region:
+                px = (x + 0.5) * picture.width / window.width
+                if not region[2] <= px < region[2] + region[0]:
+                    continue
+            got, want = window.rows[y][x], expected.rows[y][x]
+            if got == want:
+                continue
+            exact = inside is None or (x, y) in inside
+            if exact or max(abs(a - b) for a, b in zip(got, want)) > tolerance:
+                differing.append((x, y, got, want, exact))
+    if not differing:
+        return None
+    x, y, got, want, exact = differing[0]
+    how = "exactly" if exact else f"within {tolerance}"
+    return (f"{len(differing)} pixels of the {window.width}x{window.height} window differ from the sharp "
+            f"scaling of the {picture.width}x{picture.height} picture; the first at {x},{y}: "
+            f"{got}, expected {want} {how}")
+
+
+def parse_region(text):
+    size, _, rest = text.partition("+")
+    w, h = size.split("x")
+    x, y = rest.split("+")
+    return int(w), int(h), int(x), int(y)
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) not in (4, 5) or args[0] != "check":
+        sys.exit(__doc__)
+    region = parse_region(args[4]) if len(args) == 5 else None
+    problem = check_sharp(args[1], args[2], int(args[3]), region)
+    if problem:
+        sys.exit(problem)
+
+
+if __name__ == "__main__":
+    main()
