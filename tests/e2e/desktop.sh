@@ -17,7 +17,9 @@
 # stop_pids of the run's own helpers), also on failure; when CTest kills the
 # scenario outright, a guard outside its process tree does it (wine).
 #
-# The driver contract, each function defined by every driver:
+# The driver contract, each function defined by every driver (the Qt
+# desktops share the program's folder, the opener and the reports in
+# drivers/qt.sh):
 #   driver_begin                 start the desktop (honours DESKTOP_SCALE)
 #   driver_end                   stop everything the driver started
 #   driver_start_program DIR     start the program with DIR as its working
@@ -32,7 +34,8 @@
 #   driver_client_shot OUT.png   the client area under the menu bar, in
 #                                device pixels
 #   driver_menu_place NAME       print "X Y" of the menu item NAME
-#   driver_click X Y             press and release the mouse button there
+#   driver_click X Y             press and release the mouse button there,
+#                                10 ms apart (quicker than a poll of the menu)
 #   driver_press X Y             press the button there (and hold it)
 #   driver_release               release it
 #   driver_keys KEY...           type keys: Escape space Return Pause
@@ -40,6 +43,7 @@
 #   driver_close_request         what the window's close button sends
 #   driver_close_request_box     the same for the open report box
 #   driver_box_visible           status 0 while a report box is shown
+#   driver_box_title             print the open report box's title
 #   driver_wait_box N NUMBER TEXT
 #                                wait for the N-th report box of the run
 #                                (from 1), "Unhandled Error #NUMBER", and
@@ -66,8 +70,14 @@ source "$E2E_SUPPORT/processes.sh"
 DESKTOP_SCALE=${DESKTOP_SCALE:-1}
 case $E2E_DESKTOP in
 wine) source "$E2E_DIR/drivers/wine.sh" ;;
-x11 | openbox) source "$E2E_DIR/drivers/x11.sh" ;;
-wayland) source "$E2E_DIR/drivers/wayland.sh" ;;
+x11 | openbox)
+    source "$E2E_DIR/drivers/qt.sh"
+    source "$E2E_DIR/drivers/x11.sh"
+    ;;
+wayland)
+    source "$E2E_DIR/drivers/qt.sh"
+    source "$E2E_DIR/drivers/wayland.sh"
+    ;;
 *)
     echo "unknown desktop \"$E2E_DESKTOP\"" >&2
     exit 1
@@ -116,6 +126,7 @@ desktop_begin() {
     run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/$E2E_DESKTOP-$(basename "$0" .sh).XXXXXX")
     mkdir -p "$run_dir/program" "$run_dir/elsewhere"
     cp "$E2E_DIR"/fixtures/* "$run_dir/program/"
+    [[ $E2E_DESKTOP == wine ]] || qt_prepare_folder
     driver_begin
 }
 
@@ -198,3 +209,11 @@ expect_opened() {
     log "$file opened (time $count)"
 }
 opened_at_least() { (($(driver_opened_count "$1") >= $2)); }
+
+# Sets MENU_X MENU_Y to the place of the menu item $1 on the screen.
+menu_place() {
+    local place
+    place=$(driver_menu_place "$1")
+    read -r MENU_X MENU_Y <<<"$place"
+    [[ -n $MENU_Y ]] || fail "no place for the menu item \"$1\""
+}

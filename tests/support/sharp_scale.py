@@ -38,11 +38,29 @@ class Picture:
 
 def read_picture(path):
     """Any picture ImageMagick reads, as a Picture."""
+    width, height, pixels = read_rgb(path)
+    return Picture(width, height, rows_of(width, height, pixels))
+
+
+def read_rgb(path):
+    """width, height and the RGB bytes of any picture ImageMagick reads."""
     ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
-    width, height, pixels = parse_ppm(ppm, path)
-    rows = [[tuple(pixels[i:i + 3]) for i in range(y * width * 3, (y + 1) * width * 3, 3)]
+    return parse_ppm(ppm, path)
+
+
+def rows_of(width, height, pixels):
+    return [[tuple(pixels[i:i + 3]) for i in range(y * width * 3, (y + 1) * width * 3, 3)]
             for y in range(height)]
-    return Picture(width, height, rows)
+
+
+def repeated(width, height, pixels, block):
+    """The RGB bytes of the picture with each pixel a block x block square."""
+    out = bytearray()
+    for y in range(height):
+        row = pixels[y * width * 3:(y + 1) * width * 3]
+        wide = b"".join(row[i:i + 3] * block for i in range(0, len(row), 3))
+        out += wide * block
+    return bytes(out)
 
 
 def weights(source, target, block):
@@ -89,23 +107,30 @@ def sharp_scale(picture, width, height):
 def check_sharp(window_png, render_png, tolerance, region=None):
     """None when the window's picture is the sharp scaling of the rendered
     one (see the module's text), otherwise what differs."""
-    window = read_picture(window_png)
-    picture = read_picture(render_png)
-    if (window.width, window.height) == (picture.width, picture.height):
-        expected, inside = picture, None  # scale 1: every pixel exact
+    ww, wh, window = read_rgb(window_png)
+    pw, ph, picture = read_rgb(render_png)
+    block = ww // pw
+    if ww == pw * block and wh == ph * block and block >= 1:
+        # A whole scale: every window pixel lies inside one picture pixel.
+        expected = repeated(pw, ph, picture, block) if block > 1 else picture
+        if region is None and window == expected:
+            return None
+        expected_rows, inside = rows_of(ww, wh, expected), None
     else:
-        expected, inside = sharp_scale(picture, window.width, window.height)
+        scaled, inside = sharp_scale(Picture(pw, ph, rows_of(pw, ph, picture)), ww, wh)
+        expected_rows = scaled.rows
+    window_rows = rows_of(ww, wh, window)
     differing = []
-    for y in range(window.height):
-        py = (y + 0.5) * picture.height / window.height
+    for y in range(wh):
+        py = (y + 0.5) * ph / wh
         if region and not region[3] <= py < region[3] + region[1]:
             continue
-        for x in range(window.width):
+        for x in range(ww):
             if region:
-                px = (x + 0.5) * picture.width / window.width
+                px = (x + 0.5) * pw / ww
                 if not region[2] <= px < region[2] + region[0]:
                     continue
-            got, want = window.rows[y][x], expected.rows[y][x]
+            got, want = window_rows[y][x], expected_rows[y][x]
             if got == want:
                 continue
             exact = inside is None or (x, y) in inside
@@ -115,8 +140,8 @@ def check_sharp(window_png, render_png, tolerance, region=None):
         return None
     x, y, got, want, exact = differing[0]
     how = "exactly" if exact else f"within {tolerance}"
-    return (f"{len(differing)} pixels of the {window.width}x{window.height} window differ from the sharp "
-            f"scaling of the {picture.width}x{picture.height} picture; the first at {x},{y}: "
+    return (f"{len(differing)} pixels of the {ww}x{wh} window differ from the sharp "
+            f"scaling of the {pw}x{ph} picture; the first at {x},{y}: "
             f"{got}, expected {want} {how}")
 
 

@@ -134,7 +134,8 @@ driver_menu_place() {
     awk -v n="$line" -v left="$WIN_X" -v top="$WIN_Y" 'NR == n { print $1 + left, $2 + top }' <<<"$places"
 }
 
-driver_click() { xdotool mousemove "$1" "$2" mousedown 1 mouseup 1; }
+# Press and release 10 ms apart, in one call: quicker than the menu is polled.
+driver_click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.01 mouseup 1; }
 driver_press() { xdotool mousemove "$1" "$2" mousedown 1; }
 driver_release() { xdotool mouseup 1; }
 
@@ -157,7 +158,9 @@ driver_close_request() {
 }
 driver_close_request_box() { fail "a Wine message box with Yes and No has no close button"; }
 
-driver_box_visible() { [[ -n $(xdotool search --name '^Unhandled Error #' 2>/dev/null || true) ]]; }
+wine_box() { xdotool search --name '^Unhandled Error #' 2>/dev/null | head -n1 || true; }
+driver_box_visible() { [[ -n $(wine_box) ]]; }
+driver_box_title() { xdotool getwindowname "$(wine_box)"; }
 
 driver_box_count() { grep -ac 'MSGBOX_OnInit' "$run_dir/stderr.txt" || true; }
 

@@ -9,15 +9,15 @@ cp "$E2E_DIR/../../dist/Kestrel Help.txt" "$run_dir/program/"
 start_program
 driver_wait_window 60
 
-read -r x y < <(driver_menu_place "Edit setup file")
-driver_press "$x" "$y"
+menu_place "Edit setup file"
+driver_press "$MENU_X" "$MENU_Y"
 sleep 1
 driver_release
 expect_opened KestrelUS003.set 1 15
 (($(driver_opened_count "Kestrel Help.txt") == 0)) || fail "the help file opened too"
 
-read -r x y < <(driver_menu_place Help)
-driver_press "$x" "$y"
+menu_place Help
+driver_press "$MENU_X" "$MENU_Y"
 sleep 1
 driver_release
 expect_opened "Kestrel Help.txt" 1 15

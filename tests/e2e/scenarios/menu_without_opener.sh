@@ -8,12 +8,12 @@ driver_without_opener
 start_program
 driver_wait_window 60
 
-read -r x y < <(driver_menu_place "Edit setup file")
-driver_press "$x" "$y"
+menu_place "Edit setup file"
+driver_press "$MENU_X" "$MENU_Y"
 sleep 1
 driver_release
-read -r x y < <(driver_menu_place Help)
-driver_click "$x" "$y"
+menu_place Help
+driver_click "$MENU_X" "$MENU_Y"
 sleep 1.5
 running || fail "the program ended"
 driver_box_visible && fail "a report box opened"

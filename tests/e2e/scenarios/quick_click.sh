@@ -8,20 +8,16 @@ cp "$E2E_DIR/../../dist/Kestrel Help.txt" "$run_dir/program/"
 start_program
 driver_wait_window 60
 
-read -r x y < <(driver_menu_place "Edit setup file")
-driver_press "$x" "$y"
-sleep 0.01
-driver_release
+menu_place "Edit setup file"
+driver_click "$MENU_X" "$MENU_Y"
 expect_opened KestrelUS003.set 1 15
 
-read -r x y < <(driver_menu_place Help)
-driver_press "$x" "$y"
-sleep 0.01
-driver_release
+menu_place Help
+driver_click "$MENU_X" "$MENU_Y"
 expect_opened "Kestrel Help.txt" 1 15
 
-read -r x y < <(driver_menu_place "Edit setup file")
-driver_press "$x" "$y"
+menu_place "Edit setup file"
+driver_press "$MENU_X" "$MENU_Y"
 sleep 3
 driver_release
 expect_opened KestrelUS003.set 2 15

@@ -88,7 +88,7 @@ still_open() {
     sleep 1
     driver_box_visible || fail "$1 closed the box"
     running || fail "$1 ended kestrel"
-    [[ $(x11_report_lines) == "$first" ]] || fail "after $1, standard error says \"$(x11_report_lines)\""
+    [[ $(qt_report_lines) == "$first" ]] || fail "after $1, standard error says \"$(qt_report_lines)\""
 }
 driver_keys Escape
 still_open "Escape"
@@ -113,5 +113,5 @@ log "the chart is back"
 
 driver_close_request
 expect_exit_0 5
-(($(driver_box_count) == 3)) || fail "more reports: \"$(x11_report_lines)\""
+(($(driver_box_count) == 3)) || fail "more reports: \"$(qt_report_lines)\""
 log "PASS"
