@@ -42,9 +42,9 @@ wine_prepare_prefix() {
 
 wine_stop_server() {
     [[ -n ${WINEPREFIX:-} ]] || return 0
-    "$WINESERVER" -k 2>/dev/null
-    "$WINESERVER" -w 2>/dev/null
-    return 0
+    # Both fail when no server runs, which is fine.
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w 2>/dev/null || true
 }
 
 # wine_start_guard LOCKDIR XVFB_PID

@@ -122,6 +122,7 @@ driver_client_shot() { wine_shot "$CLIENT_X" "$CLIENT_Y" "$CLIENT_WIDTH" "$CLIEN
 # one-line bar under Wine's default font at 96 dots per inch.
 driver_menu_place() {
     local shot="$run_dir/menu.ppm" band=19 places line
+    wine_raise
     wine_window_geometry "$wine_window"
     wine_shot "$WIN_X" "$WIN_Y" "$WIN_WIDTH" "$WIN_HEIGHT" "$shot"
     places=$("$PYTHON" "$E2E_DIR/menu_items.py" "$shot" $((CLIENT_X - WIN_X)) $((CLIENT_Y - WIN_Y - band)) "$CLIENT_WIDTH" "$band") ||
@@ -134,9 +135,19 @@ driver_menu_place() {
     awk -v n="$line" -v left="$WIN_X" -v top="$WIN_Y" 'NR == n { print $1 + left, $2 + top }' <<<"$places"
 }
 
+# Notepad opens over the window (no window manager places it): the window
+# comes to the top before the mouse goes to its menu.
+wine_raise() { xdotool windowraise "$wine_window" 2>/dev/null || true; }
+
 # Press and release 10 ms apart, in one call: quicker than the menu is polled.
-driver_click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.01 mouseup 1; }
-driver_press() { xdotool mousemove "$1" "$2" mousedown 1; }
+driver_click() {
+    wine_raise
+    xdotool mousemove "$1" "$2" mousedown 1 sleep 0.01 mouseup 1
+}
+driver_press() {
+    wine_raise
+    xdotool mousemove "$1" "$2" mousedown 1
+}
 driver_release() { xdotool mouseup 1; }
 
 # The window gets the keyboard back from a box that had it.
