@@ -164,7 +164,7 @@ wait_client_shows() {
     local deadline=$((SECONDS + $2))
     while :; do
         driver_client_shot "$client"
-        "$PYTHON" "$E2E_SUPPORT/sharp_scale.py" check "$client" "$expected" 2 $crop >"$report" 2>&1 && return 0
+        "$PYTHON" "$E2E_SUPPORT/sharp_scale.py" "$client" "$expected" 2 $crop >"$report" 2>&1 && return 0
         ((SECONDS < deadline)) || fail "the client area does not show $expected within $timeout s: $(cat "$report") (see $client)"
         running || fail "the program ended by itself"
         sleep 0.3

@@ -9,13 +9,13 @@ repeated picture over its footprint). At a whole scale the reduction does
 nothing and every pixel is a k x k block of its colour; at scale 1 the
 picture is unchanged.
 
-    sharp_scale.py check WINDOW.png PICTURE.png TOLERANCE [WxH+X+Y]
+    sharp_scale.py WINDOW.png PICTURE.png [TOLERANCE [WxH+X+Y]]
 
 compares WINDOW with the sharp scaling of PICTURE to WINDOW's size: a
 window pixel that lies inside one picture pixel must equal it exactly; one
 that blends two or more may be off by TOLERANCE steps a channel. With the
 rectangle (in PICTURE's pixels), only the window pixels whose middle lies
-inside it are compared. Succeeds quietly; fails naming the first differing
+inside it are compared. TOLERANCE is 2 unless given. Succeeds quietly; fails naming the first differing
 x,y and how many differ. Pictures are read through ImageMagick's convert.
 """
 
@@ -154,10 +154,11 @@ def parse_region(text):
 
 def main():
     args = sys.argv[1:]
-    if len(args) not in (4, 5) or args[0] != "check":
+    if len(args) not in (2, 3, 4):
         sys.exit(__doc__)
-    region = parse_region(args[4]) if len(args) == 5 else None
-    problem = check_sharp(args[1], args[2], int(args[3]), region)
+    tolerance = int(args[2]) if len(args) >= 3 else 2
+    region = parse_region(args[3]) if len(args) == 4 else None
+    problem = check_sharp(args[0], args[1], tolerance, region)
     if problem:
         sys.exit(problem)
 

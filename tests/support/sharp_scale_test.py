@@ -70,9 +70,11 @@ class CheckSharpTest(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def window(self, change=None):
+    def window(self, change=None, nearest=False):
         scaled, _ = sharp_scale(self.picture, 6, 3)
         rows = [list(r) for r in scaled.rows]
+        if nearest:
+            rows = [[self.picture.rows[int(y / 1.5)][int(x / 1.5)] for x in range(6)] for y in range(3)]
         if change:
             (x, y), colour = change
             rows[y][x] = colour
@@ -95,6 +97,11 @@ class CheckSharpTest(unittest.TestCase):
                     self.assertIsNone(problem)
                 else:
                     self.assertIn(fault, problem)
+
+    def test_repeating_pixels_alone_is_not_sharp_scaling(self):
+        # Nearest-neighbour at 1.5 gives the line uneven widths, no blend.
+        problem = check_sharp(self.window(nearest=True), self.render, 2)
+        self.assertIn("at 1,0", problem)
 
 
 if __name__ == "__main__":
