@@ -13,7 +13,9 @@ start_xvfb() {
     local log=$1 screen=${2:-1024x768x24} fifo number=""
     fifo=$(mktemp -u "${TMPDIR:-/tmp}/xvfb-displayfd.XXXXXX")
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" 2>"$log" &
+    # -noreset: what a client leaves on the server (the X resources that
+    # xrdb sets) stays when the last client goes.
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" 2>"$log" &
     xvfb_pid=$!
     read -r -t 20 number <"$fifo" || number=""
     rm -f "$fifo"
