@@ -122,7 +122,7 @@ driver_client_shot() { wine_shot "$CLIENT_X" "$CLIENT_Y" "$CLIENT_WIDTH" "$CLIEN
 # one-line bar under Wine's default font at 96 dots per inch.
 driver_menu_place() {
     local shot="$run_dir/menu.ppm" band=19 places line
-    wine_raise
+    wine_clear_notepads
     wine_window_geometry "$wine_window"
     wine_shot "$WIN_X" "$WIN_Y" "$WIN_WIDTH" "$WIN_HEIGHT" "$shot"
     places=$("$PYTHON" "$E2E_DIR/menu_items.py" "$shot" $((CLIENT_X - WIN_X)) $((CLIENT_Y - WIN_Y - band)) "$CLIENT_WIDTH" "$band") ||
@@ -135,17 +135,32 @@ driver_menu_place() {
     awk -v n="$line" -v left="$WIN_X" -v top="$WIN_Y" 'NR == n { print $1 + left, $2 + top }' <<<"$places"
 }
 
-# Notepad opens over the window (no window manager places it): the window
-# comes to the top before the mouse goes to its menu.
-wine_raise() { xdotool windowraise "$wine_window" 2>/dev/null || true; }
+# Notepad opens over the window (no window manager places it, and Wine
+# keeps it above): before the mouse goes to the menu again, each Notepad
+# open is noted in $run_dir/notepads.txt by its title and ended.
+wine_clear_notepads() {
+    local titles
+    titles=$(wine_notepad_titles)
+    [[ -n $titles ]] || return 0
+    echo "$titles" >>"$run_dir/notepads.txt"
+    "$WINE" taskkill /f /im notepad.exe >/dev/null 2>&1 || true
+    wait_until 15 "Notepad to end" wine_no_notepad || fail "Notepad still open"
+}
+wine_notepad_titles() {
+    local id
+    for id in $(xdotool search --name ' - Notepad$' 2>/dev/null || true); do
+        xdotool getwindowname "$id" 2>/dev/null || true
+    done
+}
+wine_no_notepad() { [[ -z $(wine_notepad_titles) ]]; }
 
 # Press and release 10 ms apart, in one call: quicker than the menu is polled.
 driver_click() {
-    wine_raise
+    wine_clear_notepads
     xdotool mousemove "$1" "$2" mousedown 1 sleep 0.01 mouseup 1
 }
 driver_press() {
-    wine_raise
+    wine_clear_notepads
     xdotool mousemove "$1" "$2" mousedown 1
 }
 driver_release() { xdotool mouseup 1; }
@@ -214,8 +229,10 @@ driver_answer_box() {
 }
 wine_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
 
+# The Notepad windows of FILE open now, and those ended before.
 driver_opened_count() {
-    local pattern
-    pattern="^$(sed 's/[].[^$*\\]/\\&/g' <<<"$1 - Notepad")\$"
-    xdotool search --name "$pattern" 2>/dev/null | wc -l
+    local title="$1 - Notepad" open closed=0
+    open=$(wine_notepad_titles | grep -c -x -F "$title" || true)
+    [[ -f $run_dir/notepads.txt ]] && closed=$(grep -c -x -F "$title" "$run_dir/notepads.txt" || true)
+    echo $((open + closed))
 }
