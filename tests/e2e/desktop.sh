@@ -185,7 +185,8 @@ wait_prompt() {
 # Status 0 when row 30 shows the closing prompt now.
 prompt_shown() {
     [[ -f $run_dir/row30-mask.txt ]] || "${KESTREL_ROW30_MASK:?}" >"$run_dir/row30-mask.txt" || fail "could not draw the expected row 30"
-    driver_client_shot "$run_dir/prompt.ppm"
+    driver_client_shot "$run_dir/prompt.png"
+    convert "$run_dir/prompt.png" -depth 8 "ppm:$run_dir/prompt.ppm"
     pixels row30 "$run_dir/prompt.ppm" "$run_dir/row30-mask.txt" >"$run_dir/row30.log" 2>&1
 }
 
