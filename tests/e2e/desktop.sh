@@ -123,7 +123,9 @@ desktop_begin() {
     trap 'exit 130' INT TERM
     desktop_client_size
     mkdir -p "$E2E_BUILD/e2e-runs"
-    run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/$E2E_DESKTOP-$(basename "$0" .sh).XXXXXX")
+    # A short name: sockets made inside it (sway's) must stay within the
+    # 108 bytes of a socket's path.
+    run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/$E2E_DESKTOP-$(basename "$0" .sh | cut -c1-12).XXXXXX")
     mkdir -p "$run_dir/program" "$run_dir/elsewhere"
     cp "$E2E_DIR"/fixtures/* "$run_dir/program/"
     [[ $E2E_DESKTOP == wine ]] || qt_prepare_folder
