@@ -30,8 +30,9 @@ case "${1:-}" in
         ;;
 esac
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+source tests/support/processes.sh
+source tests/support/xvfb.sh
+source tests/support/wine.sh
 
 scripts/install-deps.sh
 
@@ -59,33 +60,16 @@ shooter_pid=""
 program_pid=""
 cleanup() {
     set +e
-    for pid in $shooter_pid $generator_pid $program_pid; do
-        kill "$pid" 2>/dev/null
-    done
-    if [[ $mode == wine && -n ${WINEPREFIX:-} ]]; then
-        "$wineserver" -k 2>/dev/null
-        "$wineserver" -w 2>/dev/null
-    fi
-    for pid in $shooter_pid $generator_pid $program_pid; do
-        wait "$pid" 2>/dev/null
-    done
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_pids "$shooter_pid" "$generator_pid"
+    [[ $mode == wine ]] && wine_stop_server
+    stop_pids "$program_pid" "$xvfb_pid"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 managed=Y
 if [[ -z ${DISPLAY:-} ]]; then
-    fifo=$(mktemp -u "$root/build/run-displayfd.XXXXXX")
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$run_dir/xvfb.log" &
-    xvfb_pid=$!
-    read -r -t 20 number <"$fifo" || { echo "run: Xvfb did not start" >&2; exit 1; }
-    rm -f "$fifo"
-    export DISPLAY=":$number"
+    start_xvfb "$run_dir/xvfb.log" || exit 1
     # No window manager on Xvfb: Wine then draws the captions itself.
     managed=N
     echo "run: no DISPLAY; $program_file runs on Xvfb $DISPLAY"
@@ -93,16 +77,12 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 
 if [[ $mode == wine ]]; then
-    export WINEPREFIX=$root/build/wineprefix-run
-    export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    wine_use_prefix "$root/build/wineprefix-run"
     if [[ ! -f $WINEPREFIX/.kestrel-ready ]]; then
         echo "run: creating the Wine prefix $WINEPREFIX (once)"
-        "$wine" wineboot -i >/dev/null 2>&1
-        "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-        touch "$WINEPREFIX/.kestrel-ready"
+        wine_prepare_prefix
     fi
-    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1
 fi
 
 if [[ -f tools/spotgen/spotgen.py ]]; then
@@ -122,7 +102,7 @@ fi
 
 echo "run: starting $program_file in $run_dir (Escape then a key, or the close button, ends it)"
 if [[ $mode == wine ]]; then
-    "$wine" "$run_dir/$program_file" &
+    "$WINE" "$run_dir/$program_file" &
 else
     # Error reports also come here, one line each.
     "$run_dir/$program_file" &

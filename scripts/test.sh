@@ -64,7 +64,9 @@ if build linux -DKESTREL_WIN64_EXE="$kestrel_exe"; then
     if [[ -n $kestrel_exe ]]; then
         # The release archives the start tests unpack were built by the
         # unit stage (release_reproducible); they are not built again here.
-        run_ctest e2e --preset linux --label-regex e2e --fixture-exclude-setup release_archives || stage_failed e2e
+        # Two at a time: a Wine test beside a Qt one (their resource locks
+        # keep two of a kind apart), each on its own display.
+        run_ctest e2e --preset linux -j 2 --label-regex e2e --fixture-exclude-setup release_archives || stage_failed e2e
     else
         stage_failed e2e "not run"
     fi

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Pixel checks on screenshots of kestrel.exe for the end-to-end tests.
+"""Pixel checks on screenshots of the program's window for the end-to-end tests.
 
-cream-client SHOT.ppm
-    SHOT is the whole outer window. The client area lies inside the frame,
-    whose side and bottom borders are equally wide, so a 640x480 client
-    starts at (border, height - border - 480). Succeeds, printing that
-    offset, when the pixels of cream (255, 251, 207) span exactly that
-    rectangle.
+cream-client SHOT.ppm [WIDTH HEIGHT]
+    SHOT is the whole outer window. The client area (640x480 unless given)
+    lies inside the frame, whose side and bottom borders are equally wide
+    (none without a frame), so it starts at (border, height - border -
+    HEIGHT). Succeeds, printing that offset, when the pixels of cream
+    (255, 251, 207) span exactly that rectangle.
 row30 CLIENT.ppm MASK.txt
     CLIENT is the 640x480 client area; MASK the glyph pixels of row 30
     (16 lines of 640 '0'/'1'). Succeeds when row 30 shows those glyph pixels
@@ -19,31 +19,19 @@ title-shown REFERENCE.ppm SHOT.ppm
     (the commonest one); succeeds when SHOT holds that text pixel for pixel,
     which a title cut short ("Unha...r #53") does not.
 """
+import os
 import sys
+
+sys.dont_write_bytecode = True  # no cache in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import picture_match  # noqa: E402
 
 CREAM = (255, 251, 207)
 
 
 def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    pos += 1
-    if fields[0] != b"P6" or int(fields[3]) != 255:
-        sys.exit(f"{path}: not an 8-bit P6 picture")
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[pos:pos + width * height * 3]
+    """The picture's width, height and a function (x, y) -> (r, g, b)."""
+    width, height, pixels = picture_match.read_ppm(path)
 
     def at(x, y):
         i = (y * width + x) * 3
@@ -52,12 +40,12 @@ def read_ppm(path):
     return width, height, at
 
 
-def cream_client(shot):
+def cream_client(shot, client_width=640, client_height=480):
     width, height, at = read_ppm(shot)
-    border = (width - 640) // 2
-    top = height - border - 480
+    border = (width - client_width) // 2
+    top = height - border - client_height
     if border < 0 or top < 0:
-        sys.exit(f"window {width}x{height} too small for a 640x480 client area")
+        sys.exit(f"window {width}x{height} too small for a {client_width}x{client_height} client area")
     xs = []
     ys = []
     for y in range(height):
@@ -68,9 +56,9 @@ def cream_client(shot):
     if not xs:
         sys.exit("no cream pixel in the window")
     box = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
-    if box != (border, top, 640, 480):
+    if box != (border, top, client_width, client_height):
         sys.exit(f"cream spans {box[2]}x{box[3]} at ({box[0]}, {box[1]}); "
-                 f"the client area is 640x480 at ({border}, {top})")
+                 f"the client area is {client_width}x{client_height} at ({border}, {top})")
     print(border, top)
 
 
@@ -128,6 +116,8 @@ def title_shown(reference, shot):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "cream-client":
         cream_client(sys.argv[2])
+    elif len(sys.argv) == 5 and sys.argv[1] == "cream-client":
+        cream_client(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
     elif len(sys.argv) == 4 and sys.argv[1] == "row30":
         row30(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "title-shown":

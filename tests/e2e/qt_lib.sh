@@ -1,6 +1,5 @@
-# Shared by the end-to-end tests of the Linux desktop program `kestrel` (Qt)
-# on a private Xvfb, without a window manager unless a test starts one
-# (qt_start_window_manager: openbox).
+# Shared by the release test that starts the installed `kestrel` (Qt) on a
+# private Xvfb (the end-to-end scenarios use desktop.sh and its drivers).
 #
 # A test script sources this file and calls qt_begin first. Everything it
 # starts (Xvfb, the window manager, the program, helper windows) is recorded
@@ -25,6 +24,8 @@
 set -euo pipefail
 
 readonly QT_E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$QT_E2E_DIR/../support/processes.sh"
+source "$QT_E2E_DIR/../support/xvfb.sh"
 readonly QT_TITLE="Kestrel V0.03 US Edition 13/07/15"
 readonly QT_TITLE_PATTERN='^Kestrel V0\.03 US Edition 13/07/15$'
 # The helpers need the standard library only: the system's interpreter
@@ -33,8 +34,6 @@ if [[ -x /usr/bin/python3 ]]; then QT_PYTHON=/usr/bin/python3; else QT_PYTHON=py
 readonly QT_PYTHON
 
 qt_xvfb_pid=""
-qt_wm_pid=""
-qt_helper_pids=()
 qt_program_pid=""
 qt_program_status=""
 qt_run_dir=""
@@ -49,19 +48,7 @@ fail() {
 qt_cleanup() {
     local status=$?
     set +e
-    if [[ -n $qt_program_pid ]]; then
-        kill "$qt_program_pid" 2>/dev/null
-        wait "$qt_program_pid" 2>/dev/null
-    fi
-    local pid
-    for pid in "${qt_helper_pids[@]}" $qt_wm_pid; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    if [[ -n $qt_xvfb_pid ]]; then
-        kill "$qt_xvfb_pid" 2>/dev/null
-        wait "$qt_xvfb_pid" 2>/dev/null
-    fi
+    stop_pids "$qt_program_pid" "$qt_xvfb_pid"
     if ((status == 0)) && [[ -n $qt_run_dir ]]; then
         rm -rf "$qt_run_dir"
     elif [[ -n $qt_run_dir ]]; then
@@ -91,21 +78,8 @@ STUB
     chmod +x "$qt_run_dir/bin/xdg-open"
     : >"$qt_run_dir/opened.txt"
 
-    # Xvfb picks a free display number itself and writes it to the pipe.
-    local fifo="$qt_run_dir/displayfd" number=""
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$qt_run_dir/xvfb.log" &
-    qt_xvfb_pid=$!
-    read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
-    export DISPLAY=":$number"
-    # The display is taken once a client gets through: on a machine where
-    # other X servers come and go, one that is ending can still remove the
-    # socket of a new server of the same number.
-    local tries=0
-    until xdpyinfo >/dev/null 2>&1; do
-        ((++tries < 50)) || fail "no X client gets through to $DISPLAY"
-        sleep 0.1
-    done
+    start_xvfb "$qt_run_dir/xvfb.log" || fail "no X server"
+    qt_xvfb_pid=$xvfb_pid
     # Qt's own per-user folder, private to the run (Qt warns without one).
     export XDG_RUNTIME_DIR="$qt_run_dir/xdg"
     log "Xvfb on $DISPLAY (pid $qt_xvfb_pid)"
@@ -184,13 +158,6 @@ qt_wait_cream_surface() {
     fail "the window does not show the cream 640x480 surface under a menu bar within $timeout s"
 }
 
-# Gives window $1 the keyboard: the pointer rests in it and it has the focus.
-qt_focus() {
-    qt_window_geometry "$1"
-    xdotool mousemove $((WIN_X + WIN_WIDTH / 2)) $((WIN_Y + WIN_HEIGHT / 2))
-    xdotool windowfocus "$1" 2>/dev/null || true
-}
-
 # Waits up to $1 seconds for the program to end; sets qt_program_status.
 qt_wait_exit() {
     local deadline=$((SECONDS + $1))
@@ -207,81 +174,3 @@ qt_wait_exit() {
     done
     fail "kestrel still running after $1 s"
 }
-
-# Waits up to $2 seconds until the client area (at CLIENT_X, CLIENT_Y)
-# shows the picture $1 (a 640x480 PNG) pixel for pixel.
-qt_wait_client_shows() {
-    local expected=$1 timeout=$2 deadline=$((SECONDS + $2)) client="$qt_run_dir/client.png" differing
-    while :; do
-        qt_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$qt_run_dir/client.ppm"
-        convert "ppm:$qt_run_dir/client.ppm" "png:$client"
-        differing=$(compare -metric AE "$expected" "$client" "$qt_run_dir/diff.png" 2>&1 >/dev/null || true)
-        [[ $differing == 0 ]] && return 0
-        ((SECONDS < deadline)) || fail "$differing pixels differ from $expected within $timeout s (see $client, $qt_run_dir/diff.png)"
-        qt_running || fail "kestrel ended by itself"
-        sleep 0.3
-    done
-}
-
-# ---------------------------------------------------------------- window manager
-# Starts openbox, Debian's defaults, on the test's display and waits until
-# it manages the screen. Its configuration folder is private to the run.
-qt_start_window_manager() {
-    mkdir -p "$qt_run_dir/config"
-    XDG_CONFIG_HOME="$qt_run_dir/config" openbox --sm-disable >"$qt_run_dir/openbox.log" 2>&1 &
-    qt_wm_pid=$!
-    local deadline=$((SECONDS + 20))
-    until [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true) == *"window id"* ]]; do
-        ((SECONDS < deadline)) || fail "openbox did not take the screen within 20 s"
-        kill -0 "$qt_wm_pid" 2>/dev/null || fail "openbox ended: $(cat "$qt_run_dir/openbox.log")"
-        sleep 0.1
-    done
-    log "openbox manages $DISPLAY (pid $qt_wm_pid)"
-}
-
-# Starts a helper program (a window to compare with) in the background;
-# it is ended with the test: qt_start_helper OUT PROGRAM ARGS...
-qt_start_helper() {
-    local out=$1
-    shift
-    "$@" >"$out" 2>&1 &
-    qt_helper_pids+=("$!")
-}
-
-# Sets FRAME_LEFT FRAME_RIGHT FRAME_TOP FRAME_BOTTOM: the widths of the
-# window manager's frame around X window $1 (0 when it has none).
-qt_frame_extents() {
-    local line values
-    line=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null || true)
-    FRAME_LEFT=0 FRAME_RIGHT=0 FRAME_TOP=0 FRAME_BOTTOM=0
-    if [[ $line == *=* ]]; then
-        values=${line#*= }
-        IFS=', ' read -r FRAME_LEFT FRAME_RIGHT FRAME_TOP FRAME_BOTTOM <<<"$values"
-    fi
-}
-
-# Shoots the title bar of window $1's frame (the frame's width, the top
-# extent's height) into the PPM file $2.
-qt_shot_title_bar() {
-    qt_window_geometry "$1"
-    qt_frame_extents "$1"
-    ((FRAME_TOP > 0)) || fail "window $1 has no title bar"
-    qt_shot $((WIN_X - FRAME_LEFT)) $((WIN_Y - FRAME_TOP)) $((WIN_WIDTH + FRAME_LEFT + FRAME_RIGHT)) "$FRAME_TOP" "$2"
-}
-
-# Waits up to $2 seconds until X window $1 is the active window.
-qt_wait_active() {
-    local deadline=$((SECONDS + $2))
-    until [[ $(xdotool getactivewindow 2>/dev/null || true) == "$1" ]]; do
-        ((SECONDS < deadline)) || fail "window $1 did not become the active window within $2 s"
-        sleep 0.1
-    done
-}
-
-# Asks the window manager to close window $1, as its close button does
-# (_NET_CLOSE_WINDOW to the root window; the manager sends the window its
-# WM_DELETE_WINDOW request when it lets the window be closed).
-qt_wm_close() { "$QT_PYTHON" "$QT_E2E_DIR/qt_close_window.py" --wm "$1" || fail "could not ask the window manager to close $1"; }
-
-# The error-report lines the program wrote to standard error so far.
-qt_report_lines() { grep -a -E '^(Unhandled|Critical) Error' "$qt_run_dir/stderr.txt" || true; }

@@ -203,7 +203,7 @@ log "the folder $folder_a is the user's, made from the samples"
 qt_window_geometry "$window"
 shot=$qt_run_dir/menu.ppm
 qt_shot "$WIN_X" "$WIN_Y" "$WIN_WIDTH" "$WIN_HEIGHT" "$shot"
-places=$("$QT_PYTHON" "$QT_E2E_DIR/qt_menu_items.py" "$shot" "$BAR_HEIGHT") || fail "no menu bar above the client area"
+places=$("$QT_PYTHON" "$QT_E2E_DIR/menu_items.py" "$shot" 0 0 "$WIN_WIDTH" "$BAR_HEIGHT") || fail "no menu bar above the client area"
 read -r edit_x edit_y <<<"$places"
 xdotool mousemove $((WIN_X + edit_x)) $((WIN_Y + edit_y)) mousedown 1
 sleep 1

@@ -14,8 +14,12 @@ import sys
 
 
 def read_ppm(path):
+    """width, height and the RGB bytes of an 8-bit binary PPM file."""
     with open(path, "rb") as f:
-        data = f.read()
+        return parse_ppm(f.read(), path)
+
+
+def parse_ppm(data, path):
     fields = []
     pos = 0
     while len(fields) < 4:

@@ -20,7 +20,9 @@ stop_pids() {
             sleep 0.1
         done
         kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null || true  # its status is not ours: callers may run under set -e
+        # A stopped child's status is that of its signal: not a failure
+        # of the caller's, who may run under set -e.
+        wait "$pid" 2>/dev/null || true
     done
     return 0
 }

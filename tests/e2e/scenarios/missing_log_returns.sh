@@ -7,15 +7,15 @@
 # against kestrel-render of the folder with the log, and, for the chart
 # area, without it (the latest-spot panel and the others list keep their
 # text until they are written again).
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../desktop.sh"
 : "${KESTREL_RENDER:?}"
-e2e_begin
-program="$e2e_run_dir/program"
-away="$e2e_run_dir/spots.away"
-chart_area=584x272+28+32  # the axes, the grid and every spot of the fixture
+desktop_begin
+program="$run_dir/program"
+away="$run_dir/spots.away"
+chart_area=584x272+28+32 # the axes, the grid and every spot of the fixture
 
-with_log="$e2e_run_dir/with-log.png"
-without_log="$e2e_run_dir/without-log.png"
+with_log="$run_dir/with-log.png"
+without_log="$run_dir/without-log.png"
 "$KESTREL_RENDER" "$program" "$with_log" || fail "kestrel-render failed on the folder"
 mv "$program/spots.log" "$away"
 status=0
@@ -23,30 +23,29 @@ status=0
 ((status == 1)) || fail "kestrel-render without the log: status $status, not 1 (reports shown)"
 mv "$away" "$program/spots.log"
 
-e2e_trace_boxes
-e2e_start_program
-id=$(e2e_wait_window 60)
-e2e_wait_cream_surface "$id" 60
-e2e_wait_client_shows "$with_log" 30
+start_program
+driver_wait_window 60
+wait_client_shows "$with_log" 30
 log "the window shows the log"
 
 # Away until the first report is open; the control thread waits there, so
 # the log is back long before the pass goes on.
 mv "$program/spots.log" "$away"
-e2e_box_text 1 >/dev/null
+driver_wait_box 1 53 'Line:239 File not found Continue?'
 sleep 3
 mv "$away" "$program/spots.log"
-e2e_answer_box 1 53 'Line:239\nFile not found\nContinue?' y
-e2e_answer_box 2 52 'Line:240\nBad file name or number\nContinue?' y
-e2e_answer_box 3 52 'Line:241\nBad file name or number\nContinue?' y
+driver_answer_box yes
+driver_wait_box 2 52 'Line:240 Bad file name or number Continue?'
+driver_answer_box yes
+driver_wait_box 3 52 'Line:241 Bad file name or number Continue?'
+driver_answer_box yes
 
 # The pass ends with the frame and no spot; the next refresh (about ten
 # seconds on) draws the log again.
-e2e_wait_client_shows "$without_log" 5 "$chart_area"
+wait_client_shows "$without_log" 5 "$chart_area"
 log "the window shows the chart without spots"
-e2e_wait_client_shows "$with_log" 30
+wait_client_shows "$with_log" 30
 log "the window shows the log again"
-boxes=$(e2e_box_count)
-((boxes == 3)) || fail "$boxes reports opened, expected 3"
-kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended by itself"
+(($(driver_box_count) == 3)) || fail "$(driver_box_count) reports opened, expected 3"
+running || fail "the program ended by itself"
 log "PASS"

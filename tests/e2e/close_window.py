@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Asks an X window to close, as a window manager's close button does.
 
-qt_close_window.py WINDOW_ID
+close_window.py WINDOW_ID
     Sends the window a WM_PROTOCOLS client message carrying
     WM_DELETE_WINDOW (the ICCCM close request) through libX11, so the test
     needs no window manager.
-qt_close_window.py --wm WINDOW_ID
+close_window.py --wm WINDOW_ID
     Asks the running window manager to close the window: a
     _NET_CLOSE_WINDOW message to the root window, as a pager or a taskbar
     sends; the manager then sends WM_DELETE_WINDOW itself, if the window
