@@ -28,7 +28,7 @@
 _WAYLAND_DRIVER_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$_WAYLAND_DRIVER_DIR/../../support/processes.sh"
 readonly WAYLAND_RFB="$_WAYLAND_DRIVER_DIR/../../support/rfb_client.py"
-readonly WAYLAND_MENU_ITEMS="$_WAYLAND_DRIVER_DIR/../qt_menu_items.py"
+readonly WAYLAND_MENU_ITEMS="$_WAYLAND_DRIVER_DIR/../menu_items.py"
 # The main window's title, and the labels of its menu bar left to right.
 : "${WINDOW_TITLE:=Kestrel V0.03 US Edition 13/07/15}"
 [[ -n ${MENU_LABELS+set} ]] || MENU_LABELS=("Edit setup file" "Help")
@@ -175,7 +175,7 @@ driver_menu_place() {
     local shot=$wayland_session/menu.png bar=$((WINDOW_HEIGHT - 480)) places
     _wayland_env grim -s 1 -g "$WINDOW_X,$WINDOW_Y ${WINDOW_WIDTH}x$WINDOW_HEIGHT" "$shot" || fail "grim could not take the window"
     convert "$shot" -depth 8 "ppm:${shot%.png}.ppm"
-    places=$(python3 "$WAYLAND_MENU_ITEMS" "${shot%.png}.ppm" "$bar") || fail "no menu bar in $shot"
+    places=$(python3 "$WAYLAND_MENU_ITEMS" "${shot%.png}.ppm" 0 0 "$WINDOW_WIDTH" "$bar") || fail "no menu bar in $shot"
     (($(wc -l <<<"$places") == ${#MENU_LABELS[@]})) || fail "the menu bar shows $(wc -l <<<"$places") items, not ${#MENU_LABELS[@]}: $places"
     local x y
     read -r x y < <(sed -n "$((index + 1))p" <<<"$places")
@@ -224,4 +224,14 @@ driver_box_visible() {
     main_at=$(awk -F'|' -v title="$WINDOW_TITLE" '$4 == title { print NR; exit }' <<<"$lines")
     box_at=$(awk -F'|' -v title="$WINDOW_TITLE" '$4 != title && $3 == "True" { print NR; exit }' <<<"$lines")
     [[ -n $main_at && -n $box_at ]] && ((box_at > main_at))
+}
+
+driver_window_title() {
+    _wayland_main_window || fail "kestrel's window is gone"
+    _wayland_windows | awk -F'|' -v id="$WINDOW_ID" '$1 == id { print $4 }'
+}
+driver_window_icons() { return 2; }
+driver_box_title() {
+    _wayland_box || return 1
+    _wayland_windows | awk -F'|' -v id="$BOX_ID" '$1 == id { print $4 }'
 }
