@@ -8,9 +8,10 @@
 //   - a whole s (2, 3, ...): every picture pixel an exact s x s block;
 //   - a fractional s (1.25, 1.5, 1.75): "sharp" scaling: every pixel first
 //     repeated to a block of the next whole size, ceil(s), then the whole
-//     reduced to round(width * s) x round(height * s) by an exact area
-//     average (rounded once, at the end). A window pixel that lies inside
-//     one picture pixel has exactly its colour.
+//     reduced to round(width * s) x round(height * s) by an area average
+//     (platform/common/SharpScaler, shared with the Windows program). A
+//     window pixel that lies inside one picture pixel has exactly its
+//     colour.
 //     A one-pixel line stays solid, with at most one blended row beside
 //     it; repeating alone would give uneven lines, smoothing alone a blur.
 // The caller keeps the result until the picture or the ratio changes.
