@@ -21,9 +21,13 @@
 #
 # Environment: RELEASE_DIR, the folder of the release archives; E2E_BUILD, a
 # folder of this test's own (the prefix and the run folders).
-source "$(dirname "$0")/../e2e/lib.sh"
+#
+# The desktop is the wine one of tests/e2e (Xvfb, the guard, the window and
+# picture checks); the program it would start from the run folder is not
+# used here: Kestrel is started from the Start menu entry the install made.
+E2E_DESKTOP=wine
+source "$(dirname "$0")/../e2e/desktop.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}"
-readonly SUPPORT=$E2E_DIR/../support
 readonly SOURCE_DIR=$(cd "$E2E_DIR/../.." && pwd)
 package=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-windows-x64.msi' -print -quit)
 tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' -print -quit)
@@ -32,29 +36,33 @@ version=$(sed -n 's/^project(Kestrel VERSION \([0-9][0-9.]*\).*/\1/p' "$SOURCE_D
 newer=$((${version%%.*} + 1)).0
 
 # A fresh prefix: wait for the guard of an earlier run of this test (it may
-# still be ending that run's Wine), then start from nothing.
-mkdir -p "$E2E_BUILD"
-flock -w 60 "$E2E_BUILD/e2e-guard.lock" true || fail "the guard of an earlier run is still busy after 60 s"
+# still be ending that run's Wine), then make it from nothing.
+wine_wait_guard "$E2E_BUILD" || fail "an earlier run is still being cleaned up"
 rm -rf "$E2E_BUILD/wineprefix" "$E2E_BUILD/e2e-runs"
+wine_use_prefix "$E2E_BUILD/wineprefix"
+log "creating the Wine prefix $WINEPREFIX"
+trap wine_stop_server EXIT
+wine_prepare_prefix
+trap - EXIT
 
 # The package's own files, for the comparisons and the newer package; taken
-# out before the run folder exists, as lib.sh starts from a program file.
+# out before the run folder exists, as the desktop starts from a program file.
 mkdir -p "$E2E_BUILD/e2e-runs"
 extracted=$(mktemp -d "$E2E_BUILD/e2e-runs/package.XXXXXX")
 (cd "$extracted" && msiextract "$package" >/dev/null) || fail "msiextract could not read $package"
 packaged=$extracted/Programs/Kestrel
 [[ -f $packaged/kestrel.exe ]] || fail "$package holds no Programs/Kestrel/kestrel.exe"
 KESTREL_EXE=$packaged/kestrel.exe
-e2e_begin
-mv "$extracted" "$e2e_run_dir/package"
-packaged=$e2e_run_dir/package/Programs/Kestrel
+desktop_begin
+mv "$extracted" "$run_dir/package"
+packaged=$run_dir/package/Programs/Kestrel
 
 # msi ACTION PACKAGE NAME: msiexec /ACTION PACKAGE /qn, its log in NAME.log;
 # sets msi_status.
 msi() {
     msi_status=0
-    "$WINE" msiexec "/$1" "$2" /qn /l*v "$(winpath "$e2e_run_dir/$3.log")" >/dev/null 2>&1 || msi_status=$?
-    log "msiexec /$1 $(basename "$2"): exit status $msi_status (log $e2e_run_dir/$3.log)"
+    "$WINE" msiexec "/$1" "$2" /qn /l*v "$(winpath "$run_dir/$3.log")" >/dev/null 2>&1 || msi_status=$?
+    log "msiexec /$1 $(basename "$2"): exit status $msi_status (log $run_dir/$3.log)"
 }
 # winpath UNIX_PATH: the Windows name of a file under Wine.
 winpath() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
@@ -104,48 +112,47 @@ for name in kestrel.exe "Kestrel Help.txt" KestrelUS003.set spots.log; do
 done
 cmp -s "$SOURCE_DIR/dist/KestrelUS003.set" "$folder/KestrelUS003.set" || fail "the installed setup file is not dist/'s"
 [[ -f $shortcut ]] || fail "no Start menu entry $shortcut"
-target=$(python3 "$SUPPORT/shell_link.py" "$shortcut" target) || fail "cannot read $shortcut"
-working=$(python3 "$SUPPORT/shell_link.py" "$shortcut" working-dir) || fail "$shortcut has no working folder"
+target=$(python3 "$E2E_SUPPORT/shell_link.py" "$shortcut" target) || fail "cannot read $shortcut"
+working=$(python3 "$E2E_SUPPORT/shell_link.py" "$shortcut" working-dir) || fail "$shortcut has no working folder"
 [[ ${target,,} == "${folder_windows,,}\\kestrel.exe" ]] || fail "the shortcut names $target"
 [[ ${working%\\} == "$folder_windows" ]] || fail "the shortcut's working folder is $working"
-python3 "$SUPPORT/shell_link.py" "$shortcut" icon >/dev/null || fail "the shortcut has no icon"
+python3 "$E2E_SUPPORT/shell_link.py" "$shortcut" icon >/dev/null || fail "the shortcut has no icon"
 entries=$(uninstall_entries)
 [[ $entries == "Kestrel $version" ]] || fail "the installed programs list: ${entries:-no Kestrel}"
 log "installed: the files, the shortcut to $target in $working, the entry \"$entries\""
 
 # ------------------------------------------------------------ 2. start
-mkdir -p "$e2e_run_dir/linux"
-tar -xzf "$tarball" -C "$e2e_run_dir/linux"
-render=$(find "$e2e_run_dir/linux" -name kestrel-render -type f -print -quit)
+mkdir -p "$run_dir/linux"
+tar -xzf "$tarball" -C "$run_dir/linux"
+render=$(find "$run_dir/linux" -name kestrel-render -type f -print -quit)
 [[ -n $render ]] || fail "$tarball holds no kestrel-render"
-expected=$e2e_run_dir/expected.png
+expected=$run_dir/expected.png
 "$render" "$folder" "$expected" || fail "kestrel-render reports on the installed folder"
-e2e_trace_boxes
 # As the Start menu does: the shortcut's program in its working folder
-# (Wine's `start` of a .lnk does not wait for the program it starts).
-(cd "$(unixpath "$working")" && exec "$WINE" "$target" >"$e2e_run_dir/wine.log" 2>&1) &
-e2e_program_pid=$!
-id=$(e2e_wait_window 60)
-e2e_wait_cream_surface "$id" 60
-e2e_wait_client_shows "$expected" 30
-(($(e2e_box_count) == 0)) || fail "a message box opened (see $e2e_run_dir/wine.log)"
+# (Wine's `start` of a .lnk does not wait for the program it starts). Wine
+# traces each message box that opens (driver_box_count).
+(cd "$(unixpath "$working")" && WINEDEBUG=-all,trace+msgbox exec "$WINE" "$target" \
+    >"$run_dir/stdout.txt" 2>"$run_dir/stderr.txt") &
+program_pid=$!
+driver_wait_window 60
+wait_client_shows "$expected" 30
+(($(driver_box_count) == 0)) || fail "a message box opened (see $run_dir/stderr.txt)"
 log "started from the Start menu entry: the chart that kestrel-render draws, no box"
 # The next steps replace kestrel.exe: end everything of this prefix.
-"$WINESERVER" -k
-"$WINESERVER" -w
-wait "$e2e_program_pid" 2>/dev/null || true
-e2e_program_pid=""
+wine_stop_server
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
 
 # ------------------------------------------------------------ 3. upgrade
 printf 'C:\\Decoder\\spots.log\r\nQ1AAA\r\nQ2BBB\r\nQ3CCC\r\nQ4DDD\r\nQ5EEE\r\nQ6FFF\r\n' >"$folder/KestrelUS003.set"
 echo "the operator's own notes" >"$folder/notes.txt"
 kept=$(snapshot)
-staged=$e2e_run_dir/newer
+staged=$run_dir/newer
 cp -r "$packaged" "$staged"
 echo "a newer build" >>"$staged/kestrel.exe"
-SOURCE_DATE_EPOCH=$(date +%s) python3 "$SOURCE_DIR/scripts/make_msi.py" "$staged" "$newer" "$e2e_run_dir/newer.msi" ||
+SOURCE_DATE_EPOCH=$(date +%s) python3 "$SOURCE_DIR/scripts/make_msi.py" "$staged" "$newer" "$run_dir/newer.msi" ||
     fail "could not build the package of version $newer"
-msi i "$e2e_run_dir/newer.msi" upgrade
+msi i "$run_dir/newer.msi" upgrade
 ((msi_status == 0)) || fail "the upgrade failed with exit status $msi_status"
 [[ $(snapshot) == "$kept" ]] || fail "the upgrade changed the operator's files: $(diff <(echo "$kept") <(snapshot))"
 cmp -s "$staged/kestrel.exe" "$folder/kestrel.exe" || fail "kestrel.exe is not the newer one"
@@ -155,7 +162,7 @@ entries=$(uninstall_entries)
 log "upgraded to $newer: the edited setup file and the operator's file kept, kestrel.exe the new one"
 
 # ------------------------------------------------------------ 4. uninstall
-msi x "$e2e_run_dir/newer.msi" uninstall
+msi x "$run_dir/newer.msi" uninstall
 ((msi_status == 0)) || fail "the uninstall failed with exit status $msi_status"
 for name in kestrel.exe "Kestrel Help.txt"; do
     [[ ! -e $folder/$name ]] || fail "the uninstall left $name"
