@@ -6,99 +6,78 @@
 # no message box opens within two refreshes; Escape and a key end it with
 # exit code 0.
 #
-# Environment: RELEASE_DIR, the folder of the archives; E2E_BUILD and
+# Runs on the wine desktop of tests/e2e, in the prefix the end-to-end tests
+# share. Environment: RELEASE_DIR, the folder of the archives; E2E_BUILD and
 # KESTREL_ROW30_MASK as for the tests in tests/e2e.
-source "$(dirname "$0")/../e2e/lib.sh"
-: "${RELEASE_DIR:?}" "${KESTREL_ROW30_MASK:?}"
-readonly SUPPORT=$E2E_DIR/../support
+E2E_DESKTOP=wine
+source "$(dirname "$0")/../e2e/desktop.sh"
+: "${RELEASE_DIR:?}" "${E2E_BUILD:?}" "${KESTREL_ROW30_MASK:?}"
 zip=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-windows-x64.zip' -print -quit)
 tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' -print -quit)
 [[ -n $zip && -n $tarball ]] || fail "no release archives in $RELEASE_DIR"
 top=$(basename "$zip" .zip)
 
-# Unpacked before the run folder exists, as lib.sh starts from a program file.
+# Unpacked before the run folder exists, as the desktop starts from a
+# program file; the unpacked folder then replaces the program's folder.
 mkdir -p "$E2E_BUILD/e2e-runs"
 unpacked=$(mktemp -d "$E2E_BUILD/e2e-runs/release-unpack.XXXXXX")
 unzip -q "$zip" -d "$unpacked"
 [[ -f $unpacked/$top/kestrel.exe ]] || fail "$zip holds no $top/kestrel.exe"
 KESTREL_EXE=$unpacked/$top/kestrel.exe
-e2e_begin
-program=$e2e_run_dir/program
+desktop_begin
+program=$run_dir/program
 rm -rf "$program"
 mv "$unpacked/$top" "$program"
 rmdir "$unpacked"
 log "unpacked: $(cd "$program" && ls | tr '\n' ' ')"
 
-mkdir -p "$e2e_run_dir/linux"
-tar -xzf "$tarball" -C "$e2e_run_dir/linux"
-render=$(find "$e2e_run_dir/linux" -name kestrel-render -type f -print -quit)
+mkdir -p "$run_dir/linux"
+tar -xzf "$tarball" -C "$run_dir/linux"
+render=$(find "$run_dir/linux" -name kestrel-render -type f -print -quit)
 [[ -n $render ]] || fail "$tarball holds no kestrel-render"
-expected=$e2e_run_dir/expected.png
+expected=$run_dir/expected.png
 "$render" "$program" "$expected" || fail "kestrel-render reports on the unpacked folder"
-mask=$e2e_run_dir/row30-mask.txt
-"$KESTREL_ROW30_MASK" >"$mask" || fail "could not draw the expected row 30"
 
-# Every message box that opens is traced by Wine into wine.log.
-export WINEDEBUG=-all,trace+msgbox
-e2e_start_program
+start_program
 started=$SECONDS
-id=$(e2e_wait_window 60)
-e2e_wait_cream_surface "$id" 60
+driver_wait_window 60
 window_up=$SECONDS
 log "window up after $((window_up - started)) s"
 
+# The boxes Wine traced as they opened, and those shown now.
 boxes() {
-    local traced shown
-    traced=$(grep -ac 'MSGBOX_OnInit' "$e2e_run_dir/wine.log" || true)
+    local shown
     shown=$(xdotool search --name '^Unhandled Error' 2>/dev/null | wc -l || true)
-    echo $((traced + shown))
+    echo $(($(driver_box_count) + shown))
 }
+no_box() { (($(boxes) == 0)) || fail "a message box opened (see $run_dir/stderr.txt)"; }
 
 # The title bar carries the program's 16-pixel icon.
-e2e_window_geometry "$id"
-e2e_shot "$WIN_X" "$WIN_Y" "$WIN_WIDTH" "$((CLIENT_Y - WIN_Y))" "$e2e_run_dir/frame.ppm"
-place=$(python3 "$SUPPORT/icon_match.py" "$e2e_run_dir/frame.ppm" "$E2E_DIR/../../dist/kestrel.ico" 16) ||
-    fail "the title bar does not show the icon (see $e2e_run_dir/frame.ppm)"
+wine_window_geometry "$wine_window"
+wine_shot "$WIN_X" "$WIN_Y" "$WIN_WIDTH" "$((CLIENT_Y - WIN_Y))" "$run_dir/frame.ppm"
+place=$("$PYTHON" "$E2E_SUPPORT/icon_match.py" "$run_dir/frame.ppm" "$E2E_DIR/../../dist/kestrel.ico" 16) ||
+    fail "the title bar does not show the icon (see $run_dir/frame.ppm)"
 log "the icon is at $place in the window's frame"
 
 # The first refresh pass draws the chart within a moment of the menu bar.
-client=$e2e_run_dir/client.png
-deadline=$((SECONDS + 30))
-while :; do
-    e2e_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$e2e_run_dir/client.ppm"
-    convert "ppm:$e2e_run_dir/client.ppm" "png:$client"
-    differing=$(compare -metric AE "$expected" "$client" "$e2e_run_dir/diff.png" 2>&1 >/dev/null || true)
-    [[ $differing == 0 ]] && break
-    ((SECONDS < deadline)) || fail "$differing pixels differ from $expected (see $client, $e2e_run_dir/diff.png)"
-    kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended by itself"
-    (($(boxes) == 0)) || fail "a message box opened (see $e2e_run_dir/wine.log)"
-    sleep 0.5
-done
+wait_client_shows "$expected" 30
+no_box
 log "the window shows the chart that kestrel-render draws"
 
 # A refresh comes every hundred passes of a tenth of a second: two of them
 # (and a margin) after the window came up, still no box, still the same
-# chart.
+# chart (one look: a deadline of 0 s).
 until ((SECONDS - window_up >= 22)); do
-    (($(boxes) == 0)) || fail "a message box opened (see $e2e_run_dir/wine.log)"
-    kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended by itself"
+    no_box
+    running || fail "kestrel.exe ended by itself"
     sleep 1
 done
-e2e_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$e2e_run_dir/client.ppm"
-convert "ppm:$e2e_run_dir/client.ppm" "png:$client"
-differing=$(compare -metric AE "$expected" "$client" "$e2e_run_dir/diff.png" 2>&1 >/dev/null || true)
-[[ $differing == 0 ]] || fail "after later refreshes $differing pixels differ from $expected"
+wait_client_shows "$expected" 0
 log "no box $((SECONDS - window_up)) s after the window came up, the chart unchanged"
 
-xdotool key Escape
-deadline=$((SECONDS + 10))
-until e2e_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$e2e_run_dir/client.ppm" &&
-    e2e_pixels row30 "$e2e_run_dir/client.ppm" "$mask" >"$e2e_run_dir/row30.log" 2>&1; do
-    ((SECONDS < deadline)) || { cat "$e2e_run_dir/row30.log" >&2; fail "Escape did not bring the closing prompt"; }
-    sleep 0.2
-done
-xdotool key space
-e2e_wait_exit 10
-((e2e_program_status == 0)) || fail "exit code $e2e_program_status, not 0"
-(($(boxes) == 0)) || fail "a message box opened (see $e2e_run_dir/wine.log)"
+driver_keys Escape
+wait_prompt 10
+driver_keys space
+expect_exit_0 10
+no_box
 log "PASS"
