@@ -1,15 +1,11 @@
 // The change count and its bell: what the presentation learns of drawing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <functional>
-#include <set>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "display/DisplaySurface.h"
@@ -20,13 +16,8 @@ namespace {
 
 using testing::SurfaceTest;
 
-using testing::FakeClock;
-using testing::sameIndexPlane;
-using Rgb = std::array<std::uint8_t, 3>;
-using Point = std::pair<int, int>;
 
 constexpr int kW = DisplaySurface::kWidth;
-constexpr int kH = DisplaySurface::kHeight;
 
 // ---------------------------------------------------------------- change count
 

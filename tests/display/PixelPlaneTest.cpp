@@ -4,10 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <climits>
-#include <functional>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,9 +18,7 @@ namespace {
 using testing::SurfaceTest;
 
 using testing::FakeClock;
-using testing::sameIndexPlane;
 using Rgb = std::array<std::uint8_t, 3>;
-using Point = std::pair<int, int>;
 
 constexpr int kW = DisplaySurface::kWidth;
 constexpr int kH = DisplaySurface::kHeight;

@@ -2,11 +2,8 @@
 // scrolling of the text view and the control codes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "display/DisplaySurface.h"
@@ -22,7 +19,6 @@ using testing::FakeClock;
 using testing::sameIndexPlane;
 
 constexpr int kW = DisplaySurface::kWidth;
-constexpr int kH = DisplaySurface::kHeight;
 
 // ---------------------------------------------------------------- a text put off
 

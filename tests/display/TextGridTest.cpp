@@ -19,7 +19,6 @@ namespace {
 using testing::TextTest;
 
 using testing::cellShows;
-using testing::FakeClock;
 using testing::sameIndexPlane;
 
 constexpr int kW = DisplaySurface::kWidth;
