@@ -9,6 +9,7 @@
 # Environment: RELEASE_DIR, the folder of the archives; E2E_BUILD and
 # KESTREL_ROW30_MASK as for the tests in tests/e2e.
 source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../support/release_start.sh"
 : "${RELEASE_DIR:?}" "${KESTREL_ROW30_MASK:?}"
 readonly SUPPORT=$E2E_DIR/../support
 zip=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-windows-x64.zip' -print -quit)
@@ -47,6 +48,8 @@ e2e_wait_cream_surface "$id" 60
 window_up=$SECONDS
 log "window up after $((window_up - started)) s"
 
+program_name=kestrel.exe
+box_hint=" (see $e2e_run_dir/wine.log)"
 boxes() {
     local traced shown
     traced=$(grep -ac 'MSGBOX_OnInit' "$e2e_run_dir/wine.log" || true)
@@ -61,44 +64,12 @@ place=$(python3 "$SUPPORT/icon_match.py" "$e2e_run_dir/frame.ppm" "$E2E_DIR/../.
     fail "the title bar does not show the icon (see $e2e_run_dir/frame.ppm)"
 log "the icon is at $place in the window's frame"
 
-# The first refresh pass draws the chart within a moment of the menu bar.
-client=$e2e_run_dir/client.png
-deadline=$((SECONDS + 30))
-while :; do
-    e2e_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$e2e_run_dir/client.ppm"
-    convert "ppm:$e2e_run_dir/client.ppm" "png:$client"
-    differing=$(compare -metric AE "$expected" "$client" "$e2e_run_dir/diff.png" 2>&1 >/dev/null || true)
-    [[ $differing == 0 ]] && break
-    ((SECONDS < deadline)) || fail "$differing pixels differ from $expected (see $client, $e2e_run_dir/diff.png)"
-    kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended by itself"
-    (($(boxes) == 0)) || fail "a message box opened (see $e2e_run_dir/wine.log)"
-    sleep 0.5
-done
-log "the window shows the chart that kestrel-render draws"
-
-# A refresh comes every hundred passes of a tenth of a second: two of them
+# The first refresh pass draws the chart within a moment of the menu bar; a
+# refresh comes every hundred passes of a tenth of a second: two of them
 # (and a margin) after the window came up, still no box, still the same
 # chart.
-until ((SECONDS - window_up >= 22)); do
-    (($(boxes) == 0)) || fail "a message box opened (see $e2e_run_dir/wine.log)"
-    kill -0 "$e2e_program_pid" 2>/dev/null || fail "kestrel.exe ended by itself"
-    sleep 1
-done
-e2e_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$e2e_run_dir/client.ppm"
-convert "ppm:$e2e_run_dir/client.ppm" "png:$client"
-differing=$(compare -metric AE "$expected" "$client" "$e2e_run_dir/diff.png" 2>&1 >/dev/null || true)
-[[ $differing == 0 ]] || fail "after later refreshes $differing pixels differ from $expected"
-log "no box $((SECONDS - window_up)) s after the window came up, the chart unchanged"
-
-xdotool key Escape
-deadline=$((SECONDS + 10))
-until e2e_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$e2e_run_dir/client.ppm" &&
-    e2e_pixels row30 "$e2e_run_dir/client.ppm" "$mask" >"$e2e_run_dir/row30.log" 2>&1; do
-    ((SECONDS < deadline)) || { cat "$e2e_run_dir/row30.log" >&2; fail "Escape did not bring the closing prompt"; }
-    sleep 0.2
-done
-xdotool key space
-e2e_wait_exit 10
-((e2e_program_status == 0)) || fail "exit code $e2e_program_status, not 0"
+release_shows_chart
+release_stays_quiet "$window_up"
+release_escape_ends
 (($(boxes) == 0)) || fail "a message box opened (see $e2e_run_dir/wine.log)"
 log "PASS"
