@@ -1,5 +1,8 @@
 #include "core/ExtendedReal.h"
 
+#include "core/ExactDecimal.h"
+#include "core/ExtendedRealRounding.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -8,9 +11,10 @@ namespace kestrel {
 
 namespace {
 
-constexpr int kBias = 16383;
-constexpr int kMaxExponent = 0x7FFF;
-constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+using extended_real_detail::kBias;
+using extended_real_detail::kIntegerBit;
+using extended_real_detail::kMaxExponent;
+using extended_real_detail::roundPack;
 constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 
 // ------------------------------------------------------------- 128-bit parts
@@ -39,6 +43,14 @@ Wide multiply64(std::uint64_t a, std::uint64_t b) {
 // (the quotient fits in 64 bits): two steps of 32-bit quotient digits, each
 // estimated from the divisor's top half and corrected (Knuth's algorithm D
 // for two digits). The remainder is stored.
+//
+// There is no add-back step: with a divisor of only two 32-bit digits, the
+// test in each correcting loop weighs the estimated digit against the whole
+// divisor (top digit through `estimate`, low digit through divisorLow)
+// and the whole partial dividend, not an approximation of them. The digit
+// it leaves is therefore the true one, and the subtraction after it never
+// goes below zero, which is the case algorithm D adds back for when the
+// divisor has digits its test does not see.
 std::uint64_t divide128(std::uint64_t high, std::uint64_t low, std::uint64_t divisor, std::uint64_t& remainder) {
     constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
     const std::uint64_t divisorHigh = divisor >> 32;
@@ -81,7 +93,11 @@ Wide shiftRightJamming(Wide v, std::int64_t count) {
     return {0, (v.high | v.low) != 0 ? 1u : 0u};
 }
 
+}  // namespace
+
 // --------------------------------------------------------- rounding, packing
+
+namespace extended_real_detail {
 
 // The value (significand + extra / 2^64) x 2^(exponent - bias - 63), rounded
 // to nearest, ties to even, and packed. `significand` has its top bit set
@@ -109,9 +125,18 @@ ExtendedReal roundPack(bool negative, std::int64_t exponent, std::uint64_t signi
     return ExtendedReal::fromBits(static_cast<std::uint16_t>(sign | exponent), significand);
 }
 
+}  // namespace extended_real_detail
+
+namespace {
+
 // As roundPack, for a significand:extra whose top bit need not be set:
-// shifted up first (exact: only a cancellation leaves it low, and then the
-// extra word holds no rounded-away bits).
+// shifted up first. Only a cancellation leaves it low. After a shift of
+// more than one place the operands' exponents differed by at most one, so
+// their alignment lost no bits and the extra word is exact. With exponents
+// further apart the extra word may hold a sticky bit of the alignment, but
+// the difference then lost at most its top bit: a shift of one place, after
+// which the sticky bit is still set and still below the rounding bit, so
+// the rounding sees it as before.
 ExtendedReal normalizeRoundPack(bool negative, std::int64_t exponent, std::uint64_t significand, std::uint64_t extra) {
     if (significand == 0 && extra == 0) return ExtendedReal::fromBits(negative ? 0x8000 : 0, 0);
     if (significand == 0) {
@@ -154,9 +179,14 @@ bool isZero(ExtendedReal x) { return x.significand() == 0 && (x.signAndExponent(
 
 ExtendedReal quieted(ExtendedReal x) { return ExtendedReal::fromBits(x.signAndExponent(), x.significand() | kQuietBit); }
 
-// The x87's choice for an operation with a NaN operand.
+bool isSignalling(ExtendedReal x) { return x.isNaN() && (x.significand() & kQuietBit) == 0; }
+
+// The x87's choice for an operation with a NaN operand (the rule SoftFloat
+// calls 8086): a quiet NaN over a signalling one, else the larger
+// significand, else the positive one; quieted.
 ExtendedReal propagateNaN(ExtendedReal a, ExtendedReal b) {
     if (a.isNaN() && b.isNaN()) {
+        if (isSignalling(a) != isSignalling(b)) return quieted(isSignalling(a) ? b : a);
         const std::uint64_t aBits = a.significand() | kQuietBit;
         const std::uint64_t bBits = b.significand() | kQuietBit;
         if (aBits != bBits) return quieted(aBits > bBits ? a : b);
@@ -191,6 +221,8 @@ ExtendedReal subtractMagnitudes(ExtendedReal a, ExtendedReal b, bool negative) {
         std::swap(x, y);
         negative = !negative;
     }
+    // An exact zero is +0 because the rounding is to nearest (rounding
+    // downwards would make it -0).
     if (x.exponent == y.exponent && x.significand == y.significand) return ExtendedReal::fromBits(0, 0);
     const Wide aligned = shiftRightJamming({y.significand, 0}, x.exponent - y.exponent);
     // x.significand:0 minus aligned, with the borrow out of the low word.
@@ -198,134 +230,6 @@ ExtendedReal subtractMagnitudes(ExtendedReal a, ExtendedReal b, bool negative) {
     const std::uint64_t difference = x.significand - aligned.high - (aligned.low != 0 ? 1 : 0);
     return normalizeRoundPack(negative, x.exponent, difference, extra);
 }
-
-// ------------------------------------------------------------ big integers
-// For the decimal conversion: non-negative, 32-bit words, least significant
-// first, no leading zero words.
-
-class BigInteger {
-public:
-    explicit BigInteger(std::uint32_t value) {
-        if (value != 0) words_.push_back(value);
-    }
-
-    void multiplyAdd(std::uint32_t factor, std::uint32_t addend) {
-        std::uint64_t carry = addend;
-        for (auto& word : words_) {
-            const std::uint64_t product = std::uint64_t{word} * factor + carry;
-            word = static_cast<std::uint32_t>(product);
-            carry = product >> 32;
-        }
-        if (carry != 0) words_.push_back(static_cast<std::uint32_t>(carry));
-    }
-
-    void multiplyByPowerOfFive(std::int64_t power);
-
-    // this x other, schoolbook.
-    void multiply(const BigInteger& other) {
-        if (words_.empty()) return;
-        if (other.words_.empty()) {
-            words_.clear();
-            return;
-        }
-        std::vector<std::uint32_t> product(words_.size() + other.words_.size(), 0);
-        for (std::size_t i = 0; i < words_.size(); ++i) {
-            std::uint64_t carry = 0;
-            for (std::size_t j = 0; j < other.words_.size(); ++j) {
-                const std::uint64_t v = std::uint64_t{words_[i]} * other.words_[j] + product[i + j] + carry;
-                product[i + j] = static_cast<std::uint32_t>(v);
-                carry = v >> 32;
-            }
-            product[i + other.words_.size()] = static_cast<std::uint32_t>(carry);
-        }
-        while (!product.empty() && product.back() == 0) product.pop_back();
-        words_ = std::move(product);
-    }
-
-    void shiftLeft(std::int64_t bits) {
-        if (words_.empty() || bits == 0) return;
-        const auto wordShift = static_cast<std::size_t>(bits / 32);
-        const auto bitShift = static_cast<unsigned>(bits % 32);
-        if (bitShift != 0) {
-            std::uint32_t carry = 0;
-            for (auto& word : words_) {
-                const std::uint32_t next = word >> (32 - bitShift);
-                word = (word << bitShift) | carry;
-                carry = next;
-            }
-            if (carry != 0) words_.push_back(carry);
-        }
-        words_.insert(words_.begin(), wordShift, 0);
-    }
-
-    std::int64_t bitLength() const {
-        if (words_.empty()) return 0;
-        return static_cast<std::int64_t>(words_.size()) * 32 - std::countl_zero(words_.back());
-    }
-
-    bool isZero() const { return words_.empty(); }
-
-    bool isLessThan(const BigInteger& other) const {
-        if (words_.size() != other.words_.size()) return words_.size() < other.words_.size();
-        for (std::size_t i = words_.size(); i-- > 0;) {
-            if (words_[i] != other.words_[i]) return words_[i] < other.words_[i];
-        }
-        return false;
-    }
-
-    // this -= other, which is not larger.
-    void subtract(const BigInteger& other) {
-        std::uint64_t borrow = 0;
-        for (std::size_t i = 0; i < words_.size(); ++i) {
-            const std::uint64_t take = (i < other.words_.size() ? other.words_[i] : 0) + borrow;
-            borrow = take > words_[i] ? 1 : 0;
-            words_[i] = static_cast<std::uint32_t>(std::uint64_t{words_[i]} - take);
-        }
-        while (!words_.empty() && words_.back() == 0) words_.pop_back();
-    }
-
-private:
-    std::vector<std::uint32_t> words_;
-};
-
-// 5^(2^i) for i = 0..14, made once: a power of five up to 5^32767 is a
-// product of at most fifteen of them.
-const std::vector<BigInteger>& powersOfFive() {
-    static const std::vector<BigInteger> table = [] {
-        std::vector<BigInteger> powers;
-        powers.emplace_back(5);
-        for (int i = 1; i < 15; ++i) {
-            BigInteger square = powers.back();
-            square.multiply(powers.back());
-            powers.push_back(std::move(square));
-        }
-        return powers;
-    }();
-    return table;
-}
-
-void BigInteger::multiplyByPowerOfFive(std::int64_t power) {
-    // Small powers in one pass of small factors; large ones from the table.
-    if (power < 40) {
-        constexpr std::uint32_t kFive13 = 1220703125;  // the largest power of five in 32 bits
-        for (; power >= 13; power -= 13) multiplyAdd(kFive13, 0);
-        std::uint32_t rest = 1;
-        for (; power > 0; --power) rest *= 5;
-        multiplyAdd(rest, 0);
-        return;
-    }
-    const auto& table = powersOfFive();
-    for (std::size_t i = 0; i < table.size() && power != 0; ++i, power >>= 1) {
-        if ((power & 1) != 0) multiply(table[i]);
-    }
-}
-
-// Digits enough to tell every case apart: a number halfway between two
-// neighbours of the format is a multiple of 2^-16446 below 2^16384 and
-// needs at most 11,515 significant digits. A longer text is cut here, with
-// a non-zero digit appended when a non-zero one was cut: no halfway number
-// lies strictly between the cut text and that, so both round alike.
-constexpr std::size_t kDecisiveDigits = 11600;
 
 }  // namespace
 
@@ -344,6 +248,8 @@ ExtendedReal operator+(ExtendedReal a, ExtendedReal b) {
 }
 
 ExtendedReal operator-(ExtendedReal a, ExtendedReal b) {
+    // Before negating: the x87 passes a NaN on with the sign it came with,
+    // and the sign decides between two NaNs of equal significand.
     if (a.isNaN() || b.isNaN()) return propagateNaN(a, b);
     return a + (-b);
 }
@@ -397,23 +303,6 @@ ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
     return roundPack(negative, exponent, quotient, extra);
 }
 
-std::int64_t ExtendedReal::roundToInteger() const {
-    constexpr std::int64_t kOutside = INT64_MIN;
-    const int field = signExponent_ & 0x7FFF;
-    if (field == kMaxExponent) return kOutside;
-    // value = significand x 2^-fractionBits
-    const int fractionBits = kBias + 63 - (field == 0 ? 1 : field);
-    if (fractionBits <= 0) return kOutside;   // 2^63 or more: only -2^63 fits, and that is INT64_MIN
-    if (fractionBits > 64) return 0;          // below one half
-    const std::uint64_t whole = fractionBits == 64 ? 0 : significand_ >> fractionBits;
-    const std::uint64_t fraction = fractionBits == 64 ? significand_ : significand_ & ((std::uint64_t{1} << fractionBits) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
-    const std::uint64_t rounded = whole + ((fraction > half || (fraction == half && (whole & 1) != 0)) ? 1 : 0);
-    if (rounded > static_cast<std::uint64_t>(INT64_MAX)) return kOutside;
-    const auto magnitude = static_cast<std::int64_t>(rounded);
-    return isNegative() ? -magnitude : magnitude;
-}
-
 ExtendedReal ExtendedReal::fromDecimal(bool negative, std::string_view digits, std::int64_t exponent) {
     if (digits.size() <= 19 && exponent >= -27 && exponent <= 27) {
         std::uint64_t whole = 0;
@@ -428,75 +317,7 @@ ExtendedReal ExtendedReal::fromDecimal(bool negative, std::string_view digits, s
         const ExtendedReal value = exponent < 0 ? ExtendedReal(whole) / power : ExtendedReal(whole) * power;
         return negative ? -value : value;
     }
-    return fromDecimalPlain(negative, digits, exponent);
-}
-
-ExtendedReal ExtendedReal::fromDecimalPlain(bool negative, std::string_view digits, std::int64_t exponent) {
-    const auto zero = fromBits(negative ? 0x8000 : 0, 0);
-    // Leading and trailing zeros carry no value.
-    const std::size_t first = digits.find_first_not_of('0');
-    if (first == std::string_view::npos) return zero;
-    digits.remove_prefix(first);
-    const std::size_t last = digits.find_last_not_of('0');
-    exponent += static_cast<std::int64_t>(digits.size() - 1 - last);
-    digits = digits.substr(0, last + 1);
-    bool cut = false;
-    if (digits.size() > kDecisiveDigits) {
-        exponent += static_cast<std::int64_t>(digits.size() - kDecisiveDigits);
-        digits = digits.substr(0, kDecisiveDigits);
-        cut = true;   // the last digit cut off was non-zero: the text ended in one
-    }
-    // value = d1.d2... x 10^magnitude; 10^4933 is beyond the largest value,
-    // and anything below 10^-4952 is below half the smallest subnormal.
-    const std::int64_t magnitude = exponent + static_cast<std::int64_t>(digits.size()) - 1;
-    if (magnitude >= 4933) return infinity(negative);
-    if (magnitude < -4952) return zero;
-
-    BigInteger numerator(0);
-    for (std::size_t i = 0; i < digits.size(); i += 9) {
-        std::uint32_t chunk = 0;
-        std::uint32_t scale = 1;
-        for (std::size_t j = i; j < std::min(digits.size(), i + 9); ++j) {
-            chunk = chunk * 10 + static_cast<std::uint32_t>(digits[j] - '0');
-            scale *= 10;
-        }
-        numerator.multiplyAdd(scale, chunk);
-    }
-    if (cut) {
-        numerator.multiplyAdd(10, 1);
-        --exponent;
-    }
-    // value = numerator / denominator x 2^exponent, the powers of ten split
-    // into powers of five (in the integers) and of two (in the exponent).
-    BigInteger denominator(1);
-    if (exponent >= 0) numerator.multiplyByPowerOfFive(exponent);
-    else denominator.multiplyByPowerOfFive(-exponent);
-    // Scale one of them by a power of two so that the quotient lies in
-    // [1, 2): its first bit is then the integer bit.
-    std::int64_t scale = denominator.bitLength() - numerator.bitLength();
-    if (scale >= 0) numerator.shiftLeft(scale);
-    else denominator.shiftLeft(-scale);
-    if (numerator.isLessThan(denominator)) {
-        numerator.shiftLeft(1);
-        ++scale;
-    }
-    // Restoring division, 64 bits and one for rounding; the rest is sticky.
-    std::uint64_t quotient = 0;
-    for (int i = 0; i < 64; ++i) {
-        quotient <<= 1;
-        if (!numerator.isLessThan(denominator)) {
-            numerator.subtract(denominator);
-            quotient |= 1;
-        }
-        numerator.shiftLeft(1);
-    }
-    std::uint64_t extra = 0;
-    if (!numerator.isLessThan(denominator)) {
-        numerator.subtract(denominator);
-        extra = kIntegerBit;
-    }
-    if (!numerator.isZero()) extra |= 1;
-    return roundPack(negative, exponent - scale + kBias, quotient, extra);
+    return exactDecimalToExtended(negative, digits, exponent);
 }
 
 }  // namespace kestrel

@@ -15,8 +15,11 @@
 // format under round-to-nearest, ties to even: correctly rounded, gradual
 // underflow, infinities, signed zeros. An invalid operation (inf - inf,
 // 0 x inf, 0 / 0, inf / inf) gives the x87's default NaN (sign set,
-// significand C000000000000000); a NaN operand comes through quieted, the
-// larger significand of two winning, as on the x87. There are no flags and
+// significand C000000000000000). A NaN operand comes through quieted, as on
+// the x87: of two NaNs a quiet one wins over a signalling one, and between
+// two of a kind the larger significand, the positive one on a tie. A
+// signalling NaN double becomes a quiet NaN, as loading it does on the x87.
+// The program itself never makes a signalling NaN. There are no flags and
 // no other rounding modes. Unnormal encodings are never produced; operands
 // are taken to be well-formed.
 //
@@ -59,8 +62,9 @@ public:
         const auto exponent = static_cast<int>((bits >> 52) & 0x7FF);
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
         if (exponent == 0x7FF) {
+            // An infinity, or a NaN, quieted.
             signExponent_ = static_cast<std::uint16_t>(sign | 0x7FFF);
-            significand_ = (std::uint64_t{1} << 63) | (fraction << 11);
+            significand_ = (std::uint64_t{1} << 63) | (fraction << 11) | (fraction != 0 ? std::uint64_t{1} << 62 : 0);
         } else if (exponent == 0 && fraction == 0) {
             signExponent_ = sign;
         } else if (exponent == 0) {
@@ -92,8 +96,6 @@ public:
     // SNR with a fraction) take a shortcut: both the digits and the power of
     // ten are exact here, so one correctly rounded x or / is the answer.
     static ExtendedReal fromDecimal(bool negative, std::string_view digits, std::int64_t exponent);
-    // The same without the shortcut, for the test that compares the two.
-    static ExtendedReal fromDecimalPlain(bool negative, std::string_view digits, std::int64_t exponent);
 
     static constexpr ExtendedReal infinity(bool negative) {
         return fromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | 0x7FFF), std::uint64_t{1} << 63);
@@ -106,8 +108,26 @@ public:
     constexpr bool isNegative() const { return (signExponent_ & 0x8000) != 0; }
 
     // Nearest integer, halves to even; INT64_MIN outside the 64-bit range
-    // and for a NaN, as the x87's own conversion gives.
-    std::int64_t roundToInteger() const;
+    // and for a NaN, as the x87's own conversion gives. Inline: the plot of
+    // every spot rounds twice, also with long double on x86-64, whose bits
+    // are this type's (text/TextConversions.cpp).
+    constexpr std::int64_t roundToInteger() const {
+        constexpr std::int64_t kOutside = INT64_MIN;
+        const int field = signExponent_ & 0x7FFF;
+        if (field == 0x7FFF) return kOutside;
+        // value = significand x 2^-fractionBits
+        const int fractionBits = 16383 + 63 - (field == 0 ? 1 : field);
+        if (fractionBits <= 0) return kOutside;  // 2^63 or more: only -2^63 fits, and that is INT64_MIN
+        if (fractionBits > 64) return 0;         // below one half
+        const std::uint64_t whole = fractionBits == 64 ? 0 : significand_ >> fractionBits;
+        const std::uint64_t fraction =
+            fractionBits == 64 ? significand_ : significand_ & ((std::uint64_t{1} << fractionBits) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+        const std::uint64_t rounded = whole + ((fraction > half || (fraction == half && (whole & 1) != 0)) ? 1 : 0);
+        if (rounded > static_cast<std::uint64_t>(INT64_MAX)) return kOutside;
+        const auto magnitude = static_cast<std::int64_t>(rounded);
+        return isNegative() ? -magnitude : magnitude;
+    }
 
     friend constexpr ExtendedReal operator-(ExtendedReal a) {
         a.signExponent_ ^= 0x8000;

@@ -41,17 +41,20 @@ if [[ $mode == wine ]]; then
     cmake --build --preset win64 -j 2
     program_file=kestrel.exe
     program_build=build/win64/kestrel.exe
+    help_file="dist/Kestrel Help.txt"
 else
     cmake --preset linux >/dev/null
     cmake --build --preset linux -j 2 --target kestrel
     program_file=kestrel
     program_build=build/linux/kestrel
+    help_file="dist/linux/Kestrel Help.txt"
 fi
 
 rm -rf "$run_dir"
 mkdir -p "$run_dir"
 cp sample/KestrelUS003.set sample/spots.log "$run_dir/"
-[[ -f "dist/Kestrel Help.txt" ]] && cp "dist/Kestrel Help.txt" "$run_dir/"
+# Each program's own help: the Windows one speaks of Notepad and kestrel.exe.
+cp "$help_file" "$run_dir/"
 cp "$program_build" "$run_dir/$program_file"
 
 xvfb_pid=""

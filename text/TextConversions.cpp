@@ -187,33 +187,25 @@ Real textToNumber(std::string_view text, ErrorState& errors) {
 std::int64_t roundToInteger(Real value) { return value.roundToInteger(); }
 #else
 std::int64_t roundToInteger(Real value) {
-    // Well inside the 64-bit range the rounding is done on the bits of the
-    // extended format (a 64-bit significand with an explicit integer bit):
-    // exact, and free of the rounding-mode switches that a conversion to an
-    // integer or nearbyint cost, which the plot of every spot pays twice.
-    constexpr Real kExactLimit = 4611686018427387904.0L;   // 2^62
-    if (std::numeric_limits<Real>::digits == 64 && value > -kExactLimit && value < kExactLimit) {
+    if constexpr (std::numeric_limits<Real>::digits == 64) {
+        // long double is the x87 format, whose bits are ExtendedReal's: the
+        // one rounding, exact, and free of the rounding-mode switches that a
+        // conversion to an integer or nearbyint cost, which the plot of
+        // every spot pays twice.
         std::uint64_t significand = 0;
         std::uint16_t signAndExponent = 0;
         std::memcpy(&significand, &value, sizeof significand);
         std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&value) + sizeof significand,
                     sizeof signAndExponent);
-        // value = significand * 2^-fractionBits; below 2^62, so at least 2.
-        const int fractionBits = 16383 + 63 - (signAndExponent & 0x7FFF);
-        if (fractionBits > 64) return 0;   // below one half, zero included
-        const std::uint64_t whole = fractionBits == 64 ? 0 : significand >> fractionBits;
-        const std::uint64_t fraction = fractionBits == 64 ? significand : significand & ((std::uint64_t{1} << fractionBits) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
-        const std::uint64_t rounded = whole + ((fraction > half || (fraction == half && (whole & 1) != 0)) ? 1 : 0);
-        const auto magnitude = static_cast<std::int64_t>(rounded);
-        return (signAndExponent & 0x8000) != 0 ? -magnitude : magnitude;
+        return ExtendedReal::fromBits(signAndExponent, significand).roundToInteger();
+    } else {
+        // nearbyint follows the rounding mode, which the control thread
+        // leaves at round-to-nearest-even.
+        const Real rounded = std::nearbyint(value);
+        constexpr Real kLimit = 9223372036854775808.0L;   // 2^63
+        if (!(rounded >= -kLimit && rounded < kLimit)) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(rounded);
     }
-    // nearbyint follows the rounding mode, which the control thread leaves at
-    // round-to-nearest-even; it rounds exactly, whatever the x87 precision.
-    const Real rounded = std::nearbyint(value);
-    constexpr Real kLimit = 9223372036854775808.0L;   // 2^63
-    if (!(rounded >= -kLimit && rounded < kLimit)) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(rounded);
 }
 #endif
 

@@ -1,7 +1,8 @@
 #include "platform/headless/HeadlessMenus.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "platform/posix/MenuItemLabel.h"
 
 namespace kestrel::platform {
 
@@ -87,12 +88,7 @@ std::int32_t HeadlessMenus::getMenuItemInfo(MenuHandle menu, std::uint32_t item,
     if ((record.fMask & kMaskId) != 0) record.wID = entry.id;
     if ((record.fMask & kMaskType) != 0) {
         record.fType = entry.type;
-        if (record.dwTypeData != nullptr && record.cch > 0) {
-            const std::size_t n = std::min<std::size_t>(entry.label.size(), record.cch - 1);
-            std::memcpy(record.dwTypeData, entry.label.data(), n);
-            record.dwTypeData[n] = '\0';
-        }
-        record.cch = static_cast<std::uint32_t>(entry.label.size());
+        copyMenuItemLabel(entry.label, record);
     }
     return 1;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/posix/MenuItemLabel.h"
+
 namespace kestrel::platform {
 
 namespace {
@@ -90,12 +92,7 @@ std::int32_t QtMenus::getMenuItemInfo(MenuHandle menu, std::uint32_t item, std::
     if (record.fMask & kMaskId) record.wID = entry.id;
     if (record.fMask & kMaskType) {
         record.fType = entry.type;
-        if (record.dwTypeData != nullptr && record.cch > 0) {
-            const std::size_t copied = std::min<std::size_t>(entry.label.size(), record.cch - 1);
-            std::memcpy(record.dwTypeData, entry.label.data(), copied);
-            record.dwTypeData[copied] = '\0';
-        }
-        record.cch = static_cast<std::uint32_t>(entry.label.size());
+        copyMenuItemLabel(entry.label, record);
     }
     return 1;
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -22,8 +23,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/ExactDecimal.h"
 #include "core/ExtendedReal.h"
 #include "tests/support/RealBridge.h"
 
@@ -193,6 +196,44 @@ TEST(ExtendedRealDifferential, Multiply) {
 TEST(ExtendedRealDifferential, Divide) {
     compareBinary("quotient", [](ExtendedReal a, ExtendedReal b) { return a / b; },
                   [](long double a, long double b) { return a / b; }, 4);
+}
+
+// Signalling NaNs, bit for bit (the other tests compare NaNs as NaNs): a
+// quiet NaN wins over a signalling one on either side, two of a kind give
+// the larger significand, and every result is quiet. The operands are
+// volatile, so that the compiler cannot fold the x87's answer away.
+TEST(ExtendedRealDifferential, SignallingNaNsAsOnTheX87) {
+    const ExtendedReal signalling = ExtendedReal::fromBits(0x7FFF, 0xA43B61FBF2A68A43);
+    const ExtendedReal quiet = ExtendedReal::fromBits(0x7FFF, 0xC00017A53ED0A26B);
+    const ExtendedReal smallSignalling = ExtendedReal::fromBits(0xFFFF, 0x8000000000000001);
+    struct Case {
+        const char* why;
+        ExtendedReal a, b;
+    };
+    const Case cases[] = {
+        {"quiet NaN second, with the smaller significand once quieted", signalling, quiet},
+        {"quiet NaN first", quiet, signalling},
+        {"two signalling: the larger significand, quieted", smallSignalling, signalling},
+        {"signalling and a number: the NaN, quieted", signalling, ExtendedReal(2.5)},
+        {"a number and signalling, negative", ExtendedReal(-1.0), smallSignalling},
+    };
+    for (const Case& c : cases) {
+        volatile long double x = toLongDouble(c.a);
+        volatile long double y = toLongDouble(c.b);
+        const std::pair<ExtendedReal, long double> results[] = {
+            {c.a + c.b, x + y}, {c.a - c.b, x - y}, {c.a * c.b, x * y}, {c.a / c.b, x / y}};
+        for (const auto& [got, expected] : results) {
+            const ExtendedReal want = toExtendedReal(expected);
+            EXPECT_TRUE(got.signAndExponent() == want.signAndExponent() && got.significand() == want.significand())
+                << c.why << ": " << shown(got) << ", the x87 " << shown(want);
+        }
+    }
+    // A double's signalling NaN is quiet once loaded.
+    volatile double signallingDouble = std::bit_cast<double>(std::uint64_t{0xFFF4000000000001});
+    const long double loaded = signallingDouble;
+    const ExtendedReal converted(static_cast<double>(signallingDouble));
+    EXPECT_EQ(converted.signAndExponent(), toExtendedReal(loaded).signAndExponent());
+    EXPECT_EQ(converted.significand(), toExtendedReal(loaded).significand());
 }
 
 TEST(ExtendedRealDifferential, Compare) {
@@ -447,7 +488,7 @@ TEST(ExtendedRealDifferential, DecimalShortcutEqualsThePlainConversion) {
         const auto exponent = static_cast<std::int64_t>(draw.below(55)) - 27;
         const bool negative = draw.below(2) != 0;
         const ExtendedReal fast = ExtendedReal::fromDecimal(negative, digits, exponent);
-        const ExtendedReal plain = ExtendedReal::fromDecimalPlain(negative, digits, exponent);
+        const ExtendedReal plain = exactDecimalToExtended(negative, digits, exponent);
         if (fast.signAndExponent() != plain.signAndExponent() || fast.significand() != plain.significand()) {
             ++failures;
             ADD_FAILURE() << digits << "e" << exponent << ": shortcut " << shown(fast) << ", plain " << shown(plain);

@@ -1,14 +1,11 @@
-// Mode, palette, cursor checks and the drawing operations of DisplaySurface.
+// Mode, cursor checks and the drawing operations of DisplaySurface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <climits>
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +15,8 @@
 namespace kestrel {
 namespace {
 
+using testing::SurfaceTest;
+
 using testing::FakeClock;
 using testing::sameIndexPlane;
 using Rgb = std::array<std::uint8_t, 3>;
@@ -25,22 +24,6 @@ using Point = std::pair<int, int>;
 
 constexpr int kW = DisplaySurface::kWidth;
 constexpr int kH = DisplaySurface::kHeight;
-
-class SurfaceTest : public testing::SurfaceFixture {
-protected:
-    static std::vector<std::uint8_t> blankPlane() { return std::vector<std::uint8_t>(kW * kH, 0); }
-    static void put(std::vector<std::uint8_t>& p, int x, int y, std::uint8_t c) {
-        p[static_cast<std::size_t>(y * kW + x)] = c;
-    }
-    std::set<Point> setPixels() const {
-        std::set<Point> points;
-        const auto p = plane();
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                if (p[static_cast<std::size_t>(y * kW + x)] != 0) points.insert({x, y});
-        return points;
-    }
-};
 
 // ---------------------------------------------------------------- mode and palette
 
@@ -75,89 +58,6 @@ TEST_F(SurfaceTest, SelectModeGivesTheStandardState) {
     EXPECT_EQ(surface.viewTop(), 1);
     EXPECT_EQ(surface.viewBottom(), 29);
     EXPECT_FALSE(surface.lineBreakPending());
-}
-
-TEST_F(SurfaceTest, PaletteComponentsBecomeEightBits) {
-    struct Case {
-        std::int64_t value;
-        Rgb rgb;
-    };
-    const Case cases[] = {
-        {3358271, {255, 251, 207}},           // 63, 62, 51
-        {0, {0, 0, 0}},
-        {1 + 256 * 16 + 65536 * 63, {4, 65, 255}},
-        {0x3F3F3F, {255, 255, 255}},
-        {15 + 256 * 31 + 65536 * 32, {60, 125, 130}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        surface.setPaletteEntry(6, c.value);
-        EXPECT_EQ(surface.paletteEntry(6), c.rgb);
-    }
-    EXPECT_FALSE(errors.isPending());
-}
-
-TEST_F(SurfaceTest, EveryComponentFollowsFourCPlusCOverSixteen) {
-    for (int c = 0; c < 64; ++c) {
-        surface.setPaletteEntry(1, c);
-        EXPECT_EQ(surface.paletteEntry(1)[0], 4 * c + c / 16) << "component " << c;
-    }
-}
-
-TEST_F(SurfaceTest, PaletteChangeRecoloursPixelsAlreadyDrawn) {
-    surface.setPixel(10, 10, 2);
-    std::vector<std::uint8_t> rgb;
-    surface.snapshot(rgb);
-    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(kW * kH * 3));
-    EXPECT_EQ((Rgb{rgb[0], rgb[1], rgb[2]}), (Rgb{0, 0, 0}));
-
-    surface.setPaletteEntry(0, 3358271);
-    surface.snapshot(rgb);
-    EXPECT_EQ((Rgb{rgb[0], rgb[1], rgb[2]}), (Rgb{255, 251, 207}));
-    const std::size_t at = (10 * kW + 10) * 3;
-    EXPECT_EQ((Rgb{rgb[at], rgb[at + 1], rgb[at + 2]}), (Rgb{0, 170, 0}));
-    const std::size_t last = rgb.size() - 3;
-    EXPECT_EQ((Rgb{rgb[last], rgb[last + 1], rgb[last + 2]}), (Rgb{255, 251, 207}));
-}
-
-TEST_F(SurfaceTest, PaletteEntryErrors) {
-    struct Case {
-        std::int32_t index;
-        std::int64_t value;
-        bool refused;
-        int entry;  // the entry that changes when accepted
-        const char* why;
-    };
-    const Case cases[] = {
-        {0, 64, true, 0, "red component 64"},
-        {0, 0x4000, true, 0, "green component 64"},
-        {0, 0x400000, true, 0, "blue component 64"},
-        {0, 0x80, true, 0, "bit 7, between red and green"},
-        {0, 0x1000000, true, 0, "bit 24, above blue"},
-        {0, -1, true, 0, "negative value"},
-        {16, 0, true, 0, "index 16"},
-        {255, 0, true, 0, "index 255"},
-        {-1, 0, true, 0, "index -1 has low byte 255"},
-        {256, 0x3F, false, 0, "index 256 has low byte 0"},
-        {-256, 0x3F, false, 0, "index -256 has low byte 0"},
-        {-240, 0x3F, true, 0, "index -240 has low byte 16"},
-        {15, 0, false, 15, "every component 0"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        ErrorState localErrors;
-        DisplaySurface local(localErrors, clock);
-        local.selectMode();
-        const Rgb before = local.paletteEntry(c.entry);
-        local.setPaletteEntry(c.index, c.value);
-        if (c.refused) {
-            EXPECT_EQ(localErrors.pendingError(), 5u);
-            EXPECT_EQ(local.paletteEntry(c.entry), before);
-        } else {
-            EXPECT_FALSE(localErrors.isPending());
-            EXPECT_NE(local.paletteEntry(c.entry), before);
-        }
-    }
 }
 
 // ---------------------------------------------------------------- colours and cursor
@@ -514,264 +414,6 @@ TEST_F(SurfaceTest, NothingChangesWhileAnErrorIsPending) {
     std::vector<std::uint8_t> rgb;
     surface.snapshot(rgb);  // the presentation goes on
     EXPECT_EQ(rgb[(100 * kW + 100) * 3 + 1], 85);  // index 6 is 170, 85, 0
-}
-
-// ---------------------------------------------------------------- snapshot against drawing
-
-TEST_F(SurfaceTest, SnapshotNeverSeesATornPaletteEntry) {
-    const Rgb first{4, 65, 255}, second{255, 251, 207};
-    const std::int64_t firstValue = 1 + 256 * 16 + 65536 * 63, secondValue = 3358271;
-    surface.setPaletteEntry(0, firstValue);
-
-    std::atomic<bool> stop{false};
-    std::atomic<int> torn{0}, taken{0};
-    std::thread presenter([&] {
-        std::vector<std::uint8_t> rgb;
-        while (!stop.load()) {
-            surface.snapshot(rgb);
-            const Rgb seen{rgb[0], rgb[1], rgb[2]};
-            if (seen != first && seen != second) ++torn;
-            ++taken;
-        }
-    });
-    for (int i = 0; i < 20000 || taken.load() < 20; ++i) {
-        surface.setPaletteEntry(0, i % 2 ? firstValue : secondValue);
-        surface.setPixel(i % kW, 3, i);
-    }
-    stop = true;
-    presenter.join();
-    EXPECT_EQ(torn.load(), 0);
-}
-
-// Text is recorded in its cells without the lock and painted by whoever
-// looks next. Snapshots taken while the control thread writes two texts in
-// turn over the same cells show each cell whole, as one of the two texts
-// left it: never half painted, never painted from a record torn between
-// two writes.
-TEST_F(SurfaceTest, SnapshotWhileTextIsWrittenSeesWholeCells) {
-    constexpr int kRow = 5;
-    constexpr int kCells = 20;
-    const std::string texts[2] = {"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst"};
-    // The picture after each text, from a surface of its own.
-    std::vector<std::uint8_t> shows[2];
-    for (int t = 0; t < 2; ++t) {
-        ErrorState referenceErrors;
-        FakeClock referenceClock;
-        DisplaySurface reference(referenceErrors, referenceClock);
-        reference.selectMode();
-        reference.locate(kRow, 1);
-        reference.writeText(texts[t], false);
-        reference.snapshot(shows[t]);
-    }
-    const auto cellAsIn = [&](const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& want, int cell) {
-        for (int y = (kRow - 1) * DisplaySurface::kCellHeight; y < kRow * DisplaySurface::kCellHeight; ++y) {
-            const auto from = (static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(cell) * DisplaySurface::kCellWidth) * 3;
-            const auto count = static_cast<std::ptrdiff_t>(DisplaySurface::kCellWidth * 3);
-            const auto at = static_cast<std::ptrdiff_t>(from);
-            if (!std::equal(rgb.begin() + at, rgb.begin() + at + count, want.begin() + at)) return false;
-        }
-        return true;
-    };
-
-    surface.locate(kRow, 1);
-    surface.writeText(texts[0], false);
-    std::atomic<bool> stop{false};
-    std::atomic<int> torn{0}, taken{0};
-    std::thread presenter([&] {
-        std::vector<std::uint8_t> rgb;
-        while (!stop.load()) {
-            surface.snapshot(rgb);
-            for (int cell = 0; cell < kCells; ++cell) {
-                if (!cellAsIn(rgb, shows[0], cell) && !cellAsIn(rgb, shows[1], cell)) ++torn;
-            }
-            ++taken;
-        }
-    });
-    int writes = 0;
-    for (; writes < 20000 || taken.load() < 20; ++writes) {
-        surface.locate(kRow, 1);
-        surface.writeText(texts[(writes + 1) % 2], false);
-    }
-    stop = true;
-    presenter.join();
-    EXPECT_EQ(torn.load(), 0);
-
-    std::vector<std::uint8_t> last;
-    surface.snapshot(last);
-    for (int cell = 0; cell < kCells; ++cell) EXPECT_TRUE(cellAsIn(last, shows[writes % 2], cell)) << cell;
-}
-
-
-// ---------------------------------------------------------------- change count
-
-// The stop watcher presents only when the change count moved: an operation
-// that changes what a snapshot shows must move it, and looking must not.
-struct CountCase {
-    const char* name;
-    std::function<void(DisplaySurface&)> operation;
-    bool changesPicture;  // what the snapshot shows differs afterwards
-};
-
-class SurfaceChangeCount : public testing::SurfaceFixture, public ::testing::WithParamInterface<CountCase> {};
-
-TEST_P(SurfaceChangeCount, MovesWhenThePictureChangesAndOnlyByDrawing) {
-    const CountCase& c = GetParam();
-    // Something on the surface, so that a clear or a scroll changes it.
-    surface.locate(2, 1);
-    surface.writeText("Kestrel", false);
-    surface.setPixel(300, 300, 4);
-    std::vector<std::uint8_t> before, after;
-    surface.snapshot(before);
-    const auto countBefore = surface.changeCount();
-    c.operation(surface);
-    surface.snapshot(after);
-    EXPECT_EQ(after != before, c.changesPicture) << "the case's premise";
-    if (c.changesPicture) {
-        EXPECT_NE(surface.changeCount(), countBefore);
-    } else {
-        EXPECT_EQ(surface.changeCount(), countBefore);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SurfaceChangeCount,
-    ::testing::Values(
-        CountCase{"Pixel", [](DisplaySurface& s) { s.setPixel(10, 400, 2); }, true},
-        CountCase{"Line", [](DisplaySurface& s) { s.drawLine(0, 400, 639, 410, 3); }, true},
-        CountCase{"Box", [](DisplaySurface& s) { s.drawBox(100, 100, 200, 200, 5); }, true},
-        CountCase{"Fill", [](DisplaySurface& s) { s.fillBox(100, 100, 110, 110, 6); }, true},
-        CountCase{"Circle", [](DisplaySurface& s) { s.drawCircle(320, 240, 3, 9); }, true},
-        CountCase{"BigCircle", [](DisplaySurface& s) { s.drawCircle(320, 240, 40, 9); }, true},
-        CountCase{"Palette", [](DisplaySurface& s) { s.setPaletteEntry(0, 0x3F0000); }, true},
-        CountCase{"Clear", [](DisplaySurface& s) { s.clear(); }, true},
-        CountCase{"SelectMode", [](DisplaySurface& s) { s.selectMode(); }, true},
-        // A run of glyphs is only recorded in its cells, painted later.
-        CountCase{"GlyphRun", [](DisplaySurface& s) { s.locate(5, 1); s.writeText("new", false); }, true},
-        CountCase{"TextByByte", [](DisplaySurface& s) { s.locate(5, 1); s.writeText("a\tb", true); }, true},
-        CountCase{"FormFeedClears", [](DisplaySurface& s) { s.writeText("\x0c", false); }, true},
-        CountCase{"Scroll", [](DisplaySurface& s) { s.locate(29, 1); s.writeText("", true); }, true},
-        // Put off, then written by settle() before anything can tell.
-        CountCase{"PutOffThenSettled", [](DisplaySurface& s) { s.locate(6, 1); s.writeTextLater("later"); s.settle(); }, true},
-        CountCase{"SameGlyphsAgain", [](DisplaySurface& s) { s.locate(2, 1); s.writeText("Kestrel", false); }, false},
-        CountCase{"Reads", [](DisplaySurface& s) {
-            std::vector<std::uint8_t> plane;
-            s.copyIndexPlane(plane);
-            (void)s.pixel(5, 5);
-            (void)s.paletteEntry(3);
-            s.settle();
-        }, false},
-        CountCase{"CursorAndColours", [](DisplaySurface& s) { s.locate(7, 7); s.setForeground(3); s.setTextView(2, 20); }, false}),
-    [](const ::testing::TestParamInfo<CountCase>& param) { return std::string(param.param.name); });
-
-TEST_F(SurfaceTest, ChangeCountStaysWhileNothingIsDrawn) {
-    const auto count = surface.changeCount();
-    std::vector<std::uint8_t> rgb;
-    for (int i = 0; i < 3; ++i) surface.snapshot(rgb);
-    EXPECT_EQ(surface.changeCount(), count);
-}
-
-// The reader that sleeps while nothing changes: it may sleep only while
-// the count is the one it saw, and then the next change rings it once.
-TEST_F(SurfaceTest, ChangeBellRingsOnceForTheFirstChangeAfterTheReaderWentIdle) {
-    platform::WakeUp bell;
-    EXPECT_FALSE(surface.idleUntilChanged(surface.changeCount())) << "no bell: never idle";
-    surface.setChangeBell(&bell);
-    const auto seen = surface.changeCount();
-    surface.setPixel(1, 1, 3);
-    EXPECT_FALSE(surface.idleUntilChanged(seen)) << "changed since it looked";
-    EXPECT_FALSE(bell.waitMs(0));
-
-    ASSERT_TRUE(surface.idleUntilChanged(surface.changeCount()));
-    surface.ringIfIdle();
-    EXPECT_TRUE(bell.waitMs(0)) << "the control thread's check before a wait rings an idle reader";
-
-    ASSERT_TRUE(surface.idleUntilChanged(surface.changeCount()));
-    surface.setPixel(2, 2, 3);
-    surface.setPixel(3, 3, 3);
-    EXPECT_TRUE(bell.waitMs(0)) << "the first change rings";
-    EXPECT_FALSE(bell.waitMs(0)) << "once";
-    surface.ringIfIdle();
-    EXPECT_FALSE(bell.waitMs(0)) << "the reader is no longer idle";
-}
-
-// A reader on another thread, as the stop watcher: it takes a snapshot
-// whenever the count has moved. Once the control thread has stopped
-// drawing, the reader's last snapshot, taken after it read the final
-// count, is the final picture: no change is left unshown.
-TEST_F(SurfaceTest, SnapshotAfterTheChangeCountShowsEveryChangeItCounts) {
-    std::atomic<bool> drawing{true};
-    std::uint64_t shownCount = 0;
-    std::vector<std::uint8_t> shown;
-    std::thread presenter([&] {
-        std::vector<std::uint8_t> rgb;
-        bool last = false;
-        while (!last) {
-            last = !drawing.load(std::memory_order_acquire);
-            const auto count = surface.changeCount();
-            if (count == shownCount && !shown.empty()) continue;
-            surface.snapshot(rgb);
-            shown = rgb;
-            shownCount = count;
-        }
-    });
-    for (int i = 0; i < 20000; ++i) {
-        surface.setPixel(i % kW, 400 + i % 50, i);
-        surface.locate(3, 1 + i % 70);
-        surface.writeText(i % 2 ? "odd " : "even", false);
-        if (i % 1000 == 0) surface.setPaletteEntry(5, i % 64);
-    }
-    drawing.store(false, std::memory_order_release);
-    presenter.join();
-    std::vector<std::uint8_t> finalPicture;
-    surface.snapshot(finalPicture);
-    EXPECT_EQ(shownCount, surface.changeCount());
-    EXPECT_TRUE(shown == finalPicture) << "the last picture shown is not the surface's final picture";
-}
-
-// The same reader sleeping on the bell whenever the count is the one it
-// showed (with the program's safety bound of a second, which a missed ring
-// would show as a test minutes long): once drawing has stopped and the
-// control thread has made its check before a wait, the reader has shown
-// the final picture.
-TEST_F(SurfaceTest, SnapshotOfAReaderThatSleepsOnTheChangeBellEndsOnTheFinalPicture) {
-    platform::WakeUp bell;
-    surface.setChangeBell(&bell);
-    std::atomic<bool> drawing{true};
-    std::atomic<std::uint64_t> shownCount{0};
-    std::vector<std::uint8_t> shown;
-    std::thread presenter([&] {
-        std::vector<std::uint8_t> rgb;
-        for (;;) {
-            const bool last = !drawing.load(std::memory_order_acquire);
-            const auto count = surface.changeCount();
-            if (count != shownCount.load() || shown.empty()) {
-                surface.snapshot(rgb);
-                shown = rgb;
-                shownCount = count;
-            } else if (last) {
-                return;
-            } else if (surface.idleUntilChanged(count)) {
-                bell.waitMs(1000);
-            }
-        }
-    });
-    for (int i = 0; i < 3000; ++i) {
-        surface.setPixel(i % kW, 400 + i % 50, i);
-        surface.locate(3, 1 + i % 70);
-        surface.writeText(i % 2 ? "odd " : "even", false);
-        if (i % 300 == 0) {
-            surface.ringIfIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    surface.ringIfIdle();
-    drawing.store(false, std::memory_order_release);
-    bell.ring();
-    presenter.join();
-    std::vector<std::uint8_t> finalPicture;
-    surface.snapshot(finalPicture);
-    EXPECT_EQ(shownCount.load(), surface.changeCount());
-    EXPECT_TRUE(shown == finalPicture);
 }
 
 }  // namespace

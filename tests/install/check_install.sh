@@ -8,7 +8,8 @@
 #   (kestrel also --help, and refuses other arguments) without a display,
 #   and the installed kestrel-render draws the installed samples without a
 #   report;
-# - the portable folder (component "portable"), flat, ready to tar; its
+# - the portable folder (component "portable"), flat, ready to tar, with the
+#   copyright file; its
 #   install-desktop-entry.sh, run in the folder after it was moved to a
 #   path full of characters that need quoting, writes an entry into
 #   $HOME/.local/share/applications (or $XDG_DATA_HOME/applications) that
@@ -24,13 +25,8 @@ entry_reader=$source_dir/tests/support/desktop_entry.py
 # The reader needs the standard library only: the system's interpreter
 # starts fastest (a version manager's shim can take seconds a call).
 if [[ -x /usr/bin/python3 ]]; then python=/usr/bin/python3; else python=python3; fi
-rm -rf "$scratch"
-mkdir -p "$scratch"
-trap 'status=$?; ((status == 0)) && rm -rf "$scratch"; exit $status' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$source_dir/tests/support/scratch.sh"
+use_scratch "$scratch"
 listing() { (cd "$1" && find . -mindepth 1 -type f -printf '%P\n' | LC_ALL=C sort); }
 version=$(sed -n 's/^project(Kestrel VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 [[ -n $version ]] || fail "no version in CMakeLists.txt"
@@ -93,6 +89,7 @@ portable="$scratch/portable"
 cmake --install "$build" --component portable --prefix "$portable" >"$scratch/install-portable.log"
 expected="Kestrel Help.txt
 KestrelUS003.set
+copyright
 install-desktop-entry.sh
 kestrel
 kestrel-render
@@ -104,7 +101,7 @@ actual=$(listing "$portable")
 [[ -x $portable/kestrel && -x $portable/kestrel-render && -x $portable/install-desktop-entry.sh ]] ||
     fail "the programs or install-desktop-entry.sh are not executable"
 for pair in "Kestrel Help.txt:linux/Kestrel Help.txt" KestrelUS003.set:KestrelUS003.set spots.log:spots.log \
-    web/index.html:web/index.html kestrel.png:kestrel.png; do
+    web/index.html:web/index.html kestrel.png:kestrel.png copyright:copyright; do
     cmp -s "$portable/${pair%%:*}" "$source_dir/dist/${pair#*:}" || fail "${pair%%:*} is not dist/${pair#*:}"
 done
 

@@ -9,13 +9,8 @@
 set -euo pipefail
 source_dir=$1
 scratch=$2
-rm -rf "$scratch"
-mkdir -p "$scratch"
-trap 'status=$?; ((status == 0)) && rm -rf "$scratch"; exit $status' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/../support/scratch.sh"
+use_scratch "$scratch"
 
 build=$scratch/build
 trace=$scratch/trace.txt

@@ -2,7 +2,7 @@
 # What the release archives hold: their checksums; the project's version in
 # their names and in kestrel.exe's version information; kestrel.exe's
 # icon, the one in dist/; beside the programs, the files of dist/ unchanged
-# (help, sample setup file, the sample log it names; in the Linux archives
+# (help, sample setup file, the sample log it names, the copyright file; in the Linux archives
 # the Linux help, the icon's PNG, the web page and install-desktop-entry.sh)
 # and nothing else; each Linux program built for its archive's processor
 # (x86-64, 64-bit ARM, 32-bit ARM with hard float), in the archives and in
@@ -41,9 +41,9 @@ for folder in "$linux" "$pi64" "$pi32"; do
     tar -xzf "$RELEASE_DIR/$folder.tar.gz" -C "$work"
 done
 listing=$(cd "$work/$windows" && find . -mindepth 1 | sort | tr '\n' '|')
-[[ $listing == "./Kestrel Help.txt|./KestrelUS003.set|./kestrel.exe|./spots.log|" ]] ||
+[[ $listing == "./Kestrel Help.txt|./KestrelUS003.set|./copyright|./kestrel.exe|./spots.log|" ]] ||
     fail "the Windows zip holds: $listing"
-for name in "Kestrel Help.txt" KestrelUS003.set spots.log; do
+for name in "Kestrel Help.txt" KestrelUS003.set spots.log copyright; do
     cmp -s "$source_dir/dist/$name" "$work/$windows/$name" || fail "$windows/$name is not dist/$name"
 done
 # elf_machine FILE: the Machine line of the program's ELF header, with the
@@ -64,9 +64,9 @@ machine_of() {
 }
 for folder in "$linux" "$pi64" "$pi32"; do
     listing=$(cd "$work/$folder" && find . -mindepth 1 | sort | tr '\n' '|')
-    [[ $listing == "./Kestrel Help.txt|./KestrelUS003.set|./install-desktop-entry.sh|./kestrel|./kestrel-render|./kestrel.png|./spots.log|./web|./web/index.html|" ]] ||
+    [[ $listing == "./Kestrel Help.txt|./KestrelUS003.set|./copyright|./install-desktop-entry.sh|./kestrel|./kestrel-render|./kestrel.png|./spots.log|./web|./web/index.html|" ]] ||
         fail "$folder holds: $listing"
-    for pair in "Kestrel Help.txt:linux/Kestrel Help.txt" KestrelUS003.set:KestrelUS003.set spots.log:spots.log \
+    for pair in "Kestrel Help.txt:linux/Kestrel Help.txt" KestrelUS003.set:KestrelUS003.set spots.log:spots.log copyright:copyright \
         kestrel.png:kestrel.png web/index.html:web/index.html install-desktop-entry.sh:linux/install-desktop-entry.sh; do
         cmp -s "$source_dir/dist/${pair#*:}" "$work/$folder/${pair%%:*}" || fail "$folder/${pair%%:*} is not dist/${pair#*:}"
     done

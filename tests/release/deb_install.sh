@@ -18,6 +18,7 @@
 # Needs root (useradd). Environment: RELEASE_DIR, the folder of the
 # packages; E2E_BUILD as for the tests in tests/e2e.
 source "$(dirname "$0")/../e2e/qt_lib.sh"
+source "$(dirname "$0")/../support/processes.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}"
 deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' -print -quit)
 [[ -n $deb ]] || fail "no kestrel_*_amd64.deb in $RELEASE_DIR"
@@ -28,14 +29,7 @@ installed_here=false
 deb_cleanup() {
     local status=$? user
     set +e
-    for pid in "${started[@]}"; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    if [[ -n $qt_xvfb_pid ]]; then
-        kill "$qt_xvfb_pid" 2>/dev/null
-        wait "$qt_xvfb_pid" 2>/dev/null
-    fi
+    stop_pids "${started[@]}" "$qt_xvfb_pid"
     for user in "${users[@]}"; do userdel "$user" 2>/dev/null; done
     if $installed_here; then
         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 remove -y -qq kestrel >/dev/null
@@ -129,11 +123,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$qt_run_dir/x
 qt_xvfb_pid=$!
 read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
 export DISPLAY=":$number"
-tries=0
-until xdpyinfo >/dev/null 2>&1; do
-    ((++tries < 50)) || fail "no X client gets through to $DISPLAY"
-    sleep 0.1
-done
+x_answers() { xdpyinfo >/dev/null 2>&1; }
+wait_until 5 "an X client to get through" x_answers || fail "no X client gets through to $DISPLAY"
 log "Xvfb on $DISPLAY (pid $qt_xvfb_pid)"
 
 expected=$qt_run_dir/samples.png
@@ -208,11 +199,7 @@ read -r edit_x edit_y <<<"$places"
 xdotool mousemove $((WIN_X + edit_x)) $((WIN_Y + edit_y)) mousedown 1
 sleep 1
 xdotool mouseup 1
-deadline=$((SECONDS + 5))
-until [[ -s $qt_run_dir/opened.txt ]]; do
-    ((SECONDS < deadline)) || fail "Edit setup file did not call xdg-open"
-    sleep 0.1
-done
+wait_until 5 "xdg-open to be called" test -s "$qt_run_dir/opened.txt" || fail "Edit setup file did not call xdg-open"
 [[ $(cat "$qt_run_dir/opened.txt") == "$folder_a|KestrelUS003.set" ]] ||
     fail "xdg-open was called as \"$(cat "$qt_run_dir/opened.txt")\", not in $folder_a"
 log "Edit setup file: xdg-open KestrelUS003.set in $folder_a"

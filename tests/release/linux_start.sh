@@ -10,6 +10,7 @@
 # in tests/e2e.
 E2E_DESKTOP=x11
 source "$(dirname "$0")/../e2e/desktop.sh"
+source "$E2E_SUPPORT/release_start.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}" "${KESTREL_ROW30_MASK:?}"
 tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' -print -quit)
 [[ -n $tarball ]] || fail "no Linux archive in $RELEASE_DIR"
@@ -40,32 +41,15 @@ driver_wait_window 60
 window_up=$SECONDS
 log "window up after $((window_up - started)) s"
 
+program_name=kestrel
 # The reports written to standard error, and the boxes shown now.
 boxes() {
     local shown
     shown=$(xdotool search --name '^Unhandled Error' 2>/dev/null | wc -l || true)
     echo $(($(driver_box_count) + shown))
 }
-no_box() { (($(boxes) == 0)) || fail "a message box opened (see $run_dir/stderr.txt)"; }
-
-wait_client_shows "$expected" 30
-no_box
-log "the window shows the chart that kestrel-render draws"
-
-# Two refreshes (one every ten seconds) and a margin after the window came
-# up; then one look at the chart (a deadline of 0 s).
-until ((SECONDS - window_up >= 22)); do
-    no_box
-    running || fail "kestrel ended by itself"
-    sleep 1
-done
-wait_client_shows "$expected" 0
-log "no box $((SECONDS - window_up)) s after the window came up, the chart unchanged"
-
+release_shows_chart
+release_stays_quiet "$window_up"
 # No window manager gives the window the keyboard: driver_keys gives it.
-driver_keys Escape
-wait_prompt 10
-driver_keys space
-expect_exit_0 10
-no_box
+release_escape_ends
 log "PASS"

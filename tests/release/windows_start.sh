@@ -11,6 +11,7 @@
 # KESTREL_ROW30_MASK as for the tests in tests/e2e.
 E2E_DESKTOP=wine
 source "$(dirname "$0")/../e2e/desktop.sh"
+source "$E2E_SUPPORT/release_start.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}" "${KESTREL_ROW30_MASK:?}"
 zip=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-windows-x64.zip' -print -quit)
 tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' -print -quit)
@@ -44,13 +45,13 @@ driver_wait_window 60
 window_up=$SECONDS
 log "window up after $((window_up - started)) s"
 
+program_name=kestrel.exe
 # The boxes Wine traced as they opened, and those shown now.
 boxes() {
     local shown
     shown=$(xdotool search --name '^Unhandled Error' 2>/dev/null | wc -l || true)
     echo $(($(driver_box_count) + shown))
 }
-no_box() { (($(boxes) == 0)) || fail "a message box opened (see $run_dir/stderr.txt)"; }
 
 # The title bar carries the program's 16-pixel icon.
 wine_window_geometry "$wine_window"
@@ -59,25 +60,11 @@ place=$("$PYTHON" "$E2E_SUPPORT/icon_match.py" "$run_dir/frame.ppm" "$E2E_DIR/..
     fail "the title bar does not show the icon (see $run_dir/frame.ppm)"
 log "the icon is at $place in the window's frame"
 
-# The first refresh pass draws the chart within a moment of the menu bar.
-wait_client_shows "$expected" 30
-no_box
-log "the window shows the chart that kestrel-render draws"
-
-# A refresh comes every hundred passes of a tenth of a second: two of them
+# The first refresh pass draws the chart within a moment of the menu bar; a
+# refresh comes every hundred passes of a tenth of a second: two of them
 # (and a margin) after the window came up, still no box, still the same
-# chart (one look: a deadline of 0 s).
-until ((SECONDS - window_up >= 22)); do
-    no_box
-    running || fail "kestrel.exe ended by itself"
-    sleep 1
-done
-wait_client_shows "$expected" 0
-log "no box $((SECONDS - window_up)) s after the window came up, the chart unchanged"
-
-driver_keys Escape
-wait_prompt 10
-driver_keys space
-expect_exit_0 10
-no_box
+# chart.
+release_shows_chart
+release_stays_quiet "$window_up"
+release_escape_ends
 log "PASS"

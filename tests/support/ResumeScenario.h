@@ -123,7 +123,8 @@ inline std::string firstDifference(const PassOutcome& resumed, const PassOutcome
         }
     }
     if (a.palette != b.palette) return "palette";
-    if (a.cursorRow != b.cursorRow || a.cursorColumn != b.cursorColumn || a.lineBreakPending != b.lineBreakPending) {
+    if (a.text.cursorRow != b.text.cursorRow || a.text.cursorColumn != b.text.cursorColumn ||
+        a.text.lineBreakPending != b.text.lineBreakPending) {
         return "cursor";
     }
     if (!(a == b)) return "text state";

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorState.h"
@@ -47,6 +49,39 @@ protected:
     ErrorState errors;
     FakeClock clock;
     DisplaySurface surface{errors, clock};
+};
+
+// The fixture of the surface's own tests: the plane, and which pixels are set.
+class SurfaceTest : public SurfaceFixture {
+protected:
+    static std::vector<std::uint8_t> blankPlane() { return std::vector<std::uint8_t>(DisplaySurface::kWidth * DisplaySurface::kHeight, 0); }
+    static void put(std::vector<std::uint8_t>& p, int x, int y, std::uint8_t c) {
+        p[static_cast<std::size_t>(y * DisplaySurface::kWidth + x)] = c;
+    }
+    std::set<std::pair<int, int>> setPixels() const {
+        std::set<std::pair<int, int>> points;
+        const auto p = plane();
+        for (int y = 0; y < DisplaySurface::kHeight; ++y)
+            for (int x = 0; x < DisplaySurface::kWidth; ++x)
+                if (p[static_cast<std::size_t>(y * DisplaySurface::kWidth + x)] != 0) points.insert({x, y});
+        return points;
+    }
+};
+
+// The fixture of the text tests: the cursor, and texts whose glyphs differ.
+class TextTest : public SurfaceFixture {
+protected:
+    void expectCursor(int row, int column, bool pending = false) {
+        EXPECT_EQ(surface.cursorRow(), row);
+        EXPECT_EQ(surface.cursorColumn(), column);
+        EXPECT_EQ(surface.lineBreakPending(), pending);
+    }
+    // Distinct letters, so a shifted glyph shows.
+    static std::string letters(std::size_t count) {
+        std::string s;
+        for (std::size_t i = 0; i < count; ++i) s.push_back(static_cast<char>('A' + i % 26));
+        return s;
+    }
 };
 
 // Expected index plane of a text cell: glyph `code` of the font in

@@ -9,6 +9,7 @@ set -euo pipefail
 readonly WEB_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly WEB_SOURCE=$(cd "$WEB_TESTS/../.." && pwd)
 readonly WEB_SUPPORT=$WEB_SOURCE/tests/support
+source "$WEB_SUPPORT/processes.sh"
 
 web_dir=""
 web_pids=()
@@ -20,12 +21,9 @@ fail() {
 }
 
 web_cleanup() {
-    local status=$? pid
+    local status=$?
     set +e
-    for pid in "${web_pids[@]}"; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    stop_pids "${web_pids[@]}"
     if ((status == 0)) && [[ -n $web_dir ]]; then
         rm -rf "$web_dir"
     elif [[ -n $web_dir ]]; then
@@ -63,11 +61,8 @@ web_follow_samples() {
     cp "$WEB_SOURCE/dist/web/index.html" "$site/"
     web_start "$web_dir/render.log" "$KESTREL_RENDER" --every 1 "$station" "$site/chart.png"
     render_pid=${web_pids[-1]}
-    local deadline=$((SECONDS + 30))
-    until [[ -s $site/chart.png ]]; do
-        ((SECONDS < deadline)) || { cat "$web_dir/render.log" >&2; fail "kestrel-render --every 1 wrote no chart.png"; }
-        sleep 0.2
-    done
+    wait_until 30 "the first chart.png" test -s "$site/chart.png" ||
+        { cat "$web_dir/render.log" >&2; fail "kestrel-render --every 1 wrote no chart.png"; }
 }
 
 # Starts the test server on ROOT (arguments after ROOT go to
@@ -77,11 +72,8 @@ web_serve() {
     shift
     local portfile=$web_dir/port
     web_start "$web_dir/server.log" python3 "$WEB_SUPPORT/chart_server.py" "$root" "$portfile" "$web_dir/requests.log" "$@"
-    local deadline=$((SECONDS + 20))
-    until [[ -s $portfile ]]; do
-        ((SECONDS < deadline)) || { cat "$web_dir/server.log" >&2; fail "the web server did not start"; }
-        sleep 0.1
-    done
+    wait_until 20 "the web server's port" test -s "$portfile" ||
+        { cat "$web_dir/server.log" >&2; fail "the web server did not start"; }
     WEB_URL="http://127.0.0.1:$(cat "$portfile")"
     log "serving $root at $WEB_URL"
 }
