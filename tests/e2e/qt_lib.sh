@@ -40,6 +40,9 @@ qt_program_status=""
 qt_run_dir=""
 QT_PATH=""
 
+source "$QT_E2E_DIR/../support/processes.sh"
+xdpyinfo_quiet() { xdpyinfo >/dev/null 2>&1; }
+
 log() { echo "[$(date +%T.%N | cut -c1-12)] $*" >&2; }
 fail() {
     log "FAIL: $*"
@@ -92,20 +95,20 @@ STUB
     : >"$qt_run_dir/opened.txt"
 
     # Xvfb picks a free display number itself and writes it to the pipe.
+    # -noreset: by default Xvfb resets when its last client leaves (here the
+    # xdpyinfo below). A server of the same number that was ending as this
+    # one started can have removed this one's socket file in
+    # /tmp/.X11-unix (the clients still get in through the abstract socket);
+    # a reset then makes the socket anew, and the next client to connect,
+    # the program, is accepted but never answered.
     local fifo="$qt_run_dir/displayfd" number=""
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$qt_run_dir/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$qt_run_dir/xvfb.log" &
     qt_xvfb_pid=$!
     read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
     export DISPLAY=":$number"
-    # The display is taken once a client gets through: on a machine where
-    # other X servers come and go, one that is ending can still remove the
-    # socket of a new server of the same number.
-    local tries=0
-    until xdpyinfo >/dev/null 2>&1; do
-        ((++tries < 50)) || fail "no X client gets through to $DISPLAY"
-        sleep 0.1
-    done
+    wait_until 5 "an X client to get through to $DISPLAY" xdpyinfo_quiet ||
+        fail "Xvfb on $DISPLAY does not answer"
     # Qt's own per-user folder, private to the run (Qt warns without one).
     export XDG_RUNTIME_DIR="$qt_run_dir/xdg"
     log "Xvfb on $DISPLAY (pid $qt_xvfb_pid)"
