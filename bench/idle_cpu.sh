@@ -69,7 +69,7 @@ start_xvfb() {
     local fifo=$work/displayfd number=""
     rm -f "$fifo"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     read -r -t 20 number <"$fifo" || { echo "$0: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$number"

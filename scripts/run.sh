@@ -81,7 +81,7 @@ managed=Y
 if [[ -z ${DISPLAY:-} ]]; then
     fifo=$(mktemp -u "$root/build/run-displayfd.XXXXXX")
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$run_dir/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$run_dir/xvfb.log" &
     xvfb_pid=$!
     read -r -t 20 number <"$fifo" || { echo "run: Xvfb did not start" >&2; exit 1; }
     rm -f "$fifo"

@@ -84,10 +84,11 @@ e2e_begin() {
     cp "$KESTREL_EXE" "$e2e_run_dir/program/kestrel.exe"
     cp "$E2E_DIR"/fixtures/* "$e2e_run_dir/program/"
 
-    # Xvfb picks a free display number itself and writes it to the pipe.
+    # Xvfb picks a free display number itself and writes it to the pipe
+    # (-noreset: see qt_begin in qt_lib.sh).
     local fifo="$e2e_run_dir/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$e2e_run_dir/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$e2e_run_dir/xvfb.log" &
     e2e_xvfb_pid=$!
     local number=""
     read -r -t 20 number <"$fifo" || fail "Xvfb did not start"

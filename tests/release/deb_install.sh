@@ -125,15 +125,13 @@ as() {
 # Xvfb picks a free display number itself and writes it to the pipe.
 fifo=$qt_run_dir/displayfd
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$qt_run_dir/xvfb.log" &
+# -noreset: see qt_begin in tests/e2e/qt_lib.sh.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$qt_run_dir/xvfb.log" &
 qt_xvfb_pid=$!
 read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
 export DISPLAY=":$number"
-tries=0
-until xdpyinfo >/dev/null 2>&1; do
-    ((++tries < 50)) || fail "no X client gets through to $DISPLAY"
-    sleep 0.1
-done
+wait_until 5 "an X client to get through to $DISPLAY" xdpyinfo_quiet ||
+    fail "Xvfb on $DISPLAY does not answer"
 log "Xvfb on $DISPLAY (pid $qt_xvfb_pid)"
 
 expected=$qt_run_dir/samples.png

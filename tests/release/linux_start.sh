@@ -30,7 +30,7 @@ mask=$e2e_run_dir/row30-mask.txt
 
 fifo=$e2e_run_dir/displayfd
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$e2e_run_dir/xvfb.log" &
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$e2e_run_dir/xvfb.log" &
 e2e_xvfb_pid=$!
 read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
 export DISPLAY=":$number"
