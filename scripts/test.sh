@@ -19,7 +19,7 @@
 #
 # Before its last line it prints a table of each stage's wall time and CPU
 # time (user and system, of every process the stage started and waited
-# for), with the totals; the same table is kept in build/test-times.txt.
+# for), with the number of tests of each ctest run and the totals; the same table is kept in build/test-times.txt.
 # On a machine that others share, the CPU seconds are the figure to compare.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +35,7 @@ clock_ticks=$(getconf CLK_TCK)
 stage_names=()
 stage_walls=()
 stage_cpus=()
+stage_tests=()
 children_cpu_ticks() {
     local stat
     stat=$(</proc/$$/stat)
@@ -58,15 +59,16 @@ timed() {
     stage_names+=("$name")
     stage_walls+=("$wall")
     stage_cpus+=("$cpu")
+    stage_tests+=("")
     echo "test.sh: $name took ${wall} s wall, ${cpu} s CPU" >&2
     return "$status"
 }
 # times_table: the table of the stages timed so far, with the totals.
 times_table() {
     local i total_wall=0 total_cpu=0
-    printf '%-28s %8s %8s\n' "stage" "wall s" "CPU s"
+    printf '%-28s %8s %8s %8s\n' "stage" "wall s" "CPU s" "tests"
     for i in "${!stage_names[@]}"; do
-        printf '%-28s %8d %8d\n' "${stage_names[i]}" "${stage_walls[i]}" "${stage_cpus[i]}"
+        printf '%-28s %8d %8d %8s\n' "${stage_names[i]}" "${stage_walls[i]}" "${stage_cpus[i]}" "${stage_tests[i]}"
         total_wall=$((total_wall + stage_walls[i]))
         total_cpu=$((total_cpu + stage_cpus[i]))
     done
@@ -101,7 +103,11 @@ run_ctest() {
     local name=$1 report=$reports_dir/$1.xml
     shift
     reports+=("$report")
-    timed "test $name" ctest "$@" --output-junit "$report"
+    local status=0
+    timed "test $name" ctest "$@" --output-junit "$report" || status=$?
+    # The number of tests the run reported, for the table.
+    stage_tests[-1]=$(python3 -c 'import sys, xml.etree.ElementTree as t; print(sum(1 for _ in t.parse(sys.argv[1]).iter("testcase")))' "$report" 2>/dev/null || echo "?")
+    return "$status"
 }
 
 timed installs scripts/install-deps.sh || stage_failed deps
