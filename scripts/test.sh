@@ -19,8 +19,9 @@
 #
 # Before its last line it prints a table of each stage's wall time and CPU
 # time (user and system, of every process the stage started and waited
-# for), with the number of tests of each ctest run and the totals; the same table is kept in build/test-times.txt.
-# On a machine that others share, the CPU seconds are the figure to compare.
+# for), with the number of tests of each ctest run and the totals; the
+# same table is kept in build/test-times.txt. On a machine that others
+# share, the CPU seconds are the figure to compare.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -84,8 +85,8 @@ stage_failed() {
     failed+=("$entry")
     echo "test.sh: stage $1 failed${2:+ ($2)}" >&2
 }
-# build PRESET [CMAKE ARGS...]: configures and builds one preset, timed
-# as the stage "build PRESET".
+# configure_and_build PRESET [CMAKE ARGS...]: configures and builds one
+# preset; build does it as the timed stage "build PRESET".
 configure_and_build() {
     local preset=$1
     shift
