@@ -78,7 +78,7 @@ start_xvfb() {
     local fifo=$work/displayfd number="" size=$1
     rm -f "$fifo"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     read -r -t 20 number <"$fifo" || { echo "$0: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$number"

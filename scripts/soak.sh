@@ -88,7 +88,7 @@ trap 'exit 130' INT TERM
 
 fifo=$soak_dir/displayfd
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$soak_dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>"$soak_dir/xvfb.log" &
 xvfb_pid=$!
 read -r -t 20 number <"$fifo" || { say "Xvfb did not start"; exit 1; }
 export DISPLAY=":$number"

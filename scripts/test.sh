@@ -16,10 +16,66 @@
 # "skips" fails when any test of any stage did not run, unless
 # tests/allowed-skips.txt names it with the reason (scripts/check_skips.py
 # reads each ctest run's JUnit report).
+#
+# Before its last line it prints a table of each stage's wall time and CPU
+# time (user and system, of every process the stage started and waited
+# for), with the number of tests of each ctest run and the totals; the
+# same table is kept in build/test-times.txt. On a machine that others
+# share, the CPU seconds are the figure to compare.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+
+# timed NAME COMMAND...: runs COMMAND and records its wall and CPU time
+# under NAME for the table at the end; returns COMMAND's status. The CPU
+# time is the growth of this shell's children's times (/proc/PID/stat,
+# fields cutime and cstime), which counts every process that the command
+# started and that was waited for.
+clock_ticks=$(getconf CLK_TCK)
+stage_names=()
+stage_walls=()
+stage_cpus=()
+stage_tests=()
+children_cpu_ticks() {
+    local stat
+    stat=$(</proc/$$/stat)
+    # The fields after the command name, which is in parentheses.
+    local -a fields
+    read -r -a fields <<<"${stat##*) }"
+    # cutime and cstime are fields 16 and 17; the list starts at field 3.
+    echo $((fields[13] + fields[14]))
+}
+timed() {
+    local name=$1
+    shift
+    local start_wall=$EPOCHREALTIME start_cpu status=0
+    start_cpu=$(children_cpu_ticks)
+    "$@" || status=$?
+    local end_wall=$EPOCHREALTIME end_cpu
+    end_cpu=$(children_cpu_ticks)
+    local wall cpu
+    wall=$(awk -v a="$start_wall" -v b="$end_wall" 'BEGIN { printf "%.0f", b - a }')
+    cpu=$(awk -v t=$((end_cpu - start_cpu)) -v hz="$clock_ticks" 'BEGIN { printf "%.0f", t / hz }')
+    stage_names+=("$name")
+    stage_walls+=("$wall")
+    stage_cpus+=("$cpu")
+    stage_tests+=("")
+    echo "test.sh: $name took ${wall} s wall, ${cpu} s CPU" >&2
+    return "$status"
+}
+# times_table: the table of the stages timed so far, with the totals.
+times_table() {
+    local i total_wall=0 total_cpu=0
+    printf '%-28s %8s %8s %8s\n' "stage" "wall s" "CPU s" "tests"
+    for i in "${!stage_names[@]}"; do
+        printf '%-28s %8d %8d %8s\n' "${stage_names[i]}" "${stage_walls[i]}" "${stage_cpus[i]}" "${stage_tests[i]}"
+        total_wall=$((total_wall + stage_walls[i]))
+        total_cpu=$((total_cpu + stage_cpus[i]))
+    done
+    printf '%-28s %8d %8d\n' "total" "$total_wall" "$total_cpu"
+    printf '(%d cores; load average at the end: %s)\n' "$jobs" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
 
 failed=()
 # stage_failed NAME [WHY]: records a failed stage and says so at once.
@@ -29,26 +85,33 @@ stage_failed() {
     failed+=("$entry")
     echo "test.sh: stage $1 failed${2:+ ($2)}" >&2
 }
-# build PRESET [CMAKE ARGS...]: configures and builds one preset.
-build() {
+# configure_and_build PRESET [CMAKE ARGS...]: configures and builds one
+# preset; build does it as the timed stage "build PRESET".
+configure_and_build() {
     local preset=$1
     shift
     cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
 }
-# run_ctest REPORT_NAME CTEST ARGS...: runs ctest, its JUnit report kept
-# for the skips stage in build/test-reports/REPORT_NAME.xml.
+build() { timed "build $1" configure_and_build "$@"; }
+# run_ctest REPORT_NAME CTEST ARGS...: runs ctest, timed as the stage
+# "test REPORT_NAME", its JUnit report kept for the skips stage in
+# build/test-reports/REPORT_NAME.xml.
 reports_dir=$root/build/test-reports
 rm -rf "$reports_dir"
 mkdir -p "$reports_dir"
 reports=()
 run_ctest() {
-    local report=$reports_dir/$1.xml
+    local name=$1 report=$reports_dir/$1.xml
     shift
     reports+=("$report")
-    ctest "$@" --output-junit "$report"
+    local status=0
+    timed "test $name" ctest "$@" --output-junit "$report" || status=$?
+    # The number of tests the run reported, for the table.
+    stage_tests[-1]=$(python3 -c 'import sys, xml.etree.ElementTree as t; print(sum(1 for _ in t.parse(sys.argv[1]).iter("testcase")))' "$report" 2>/dev/null || echo "?")
+    return "$status"
 }
 
-scripts/install-deps.sh || stage_failed deps
+timed installs scripts/install-deps.sh || stage_failed deps
 
 kestrel_exe=""
 if build win64; then
@@ -103,12 +166,7 @@ fi
 # stage).
 for preset in linux-aarch64 linux-armhf; do
     if build "$preset" -DKESTREL_HOST_BUILD="$root/build/linux"; then
-        # A test that fails under the emulator runs once more, alone: one
-        # emulated kestrel was once refused by a fresh Xvfb that a native
-        # client had just reached. The first failure stays in the log above.
-        run_ctest "$preset" --preset "$preset" -j "$jobs" ||
-            run_ctest "$preset-rerun" --preset "$preset" --rerun-failed ||
-            stage_failed pi "$preset"
+        run_ctest "$preset" --preset "$preset" -j "$jobs" || stage_failed pi "$preset"
     else
         stage_failed pi "$preset build"
     fi
@@ -125,10 +183,12 @@ fi
 # Every test that did not run, in every ctest run above, is either listed
 # with its reason or fails this stage.
 if ((${#reports[@]})); then
-    python3 scripts/check_skips.py tests/allowed-skips.txt "${reports[@]}" || stage_failed skips
+    timed skips python3 scripts/check_skips.py tests/allowed-skips.txt "${reports[@]}" || stage_failed skips
 else
     stage_failed skips "not run"
 fi
+
+times_table | tee "$root/build/test-times.txt"
 
 if ((${#failed[@]})); then
     summary=$(printf '%s, ' "${failed[@]}")

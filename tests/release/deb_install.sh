@@ -119,7 +119,7 @@ as() {
 # Xvfb picks a free display number itself and writes it to the pipe.
 fifo=$qt_run_dir/displayfd
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$qt_run_dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>"$qt_run_dir/xvfb.log" &
 qt_xvfb_pid=$!
 read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
 export DISPLAY=":$number"
