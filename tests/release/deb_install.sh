@@ -15,10 +15,12 @@
 #   kestrel, gets it from kestrel-render --user-folder (the user service);
 # - removing and installing the package again leaves the folders as they were.
 #
-# Needs root (useradd). Environment: RELEASE_DIR, the folder of the
-# packages; E2E_BUILD as for the tests in tests/e2e.
-source "$(dirname "$0")/../e2e/qt_lib.sh"
-source "$(dirname "$0")/../support/processes.sh"
+# Runs on the bare x11 desktop of tests/e2e, whose driver finds the window,
+# reads the screen and clicks; the programs are the package's, started here
+# as the test users. Needs root (useradd). Environment: RELEASE_DIR, the
+# folder of the packages; E2E_BUILD as for the tests in tests/e2e.
+E2E_DESKTOP=x11
+source "$(dirname "$0")/../e2e/desktop.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}"
 deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' -print -quit)
 [[ -n $deb ]] || fail "no kestrel_*_amd64.deb in $RELEASE_DIR"
@@ -29,39 +31,38 @@ installed_here=false
 deb_cleanup() {
     local status=$? user
     set +e
-    stop_pids "${started[@]}" "$qt_xvfb_pid"
+    driver_end
     for user in "${users[@]}"; do userdel "$user" 2>/dev/null; done
     if $installed_here; then
         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 remove -y -qq kestrel >/dev/null
     fi
     if ((status == 0)); then
-        rm -rf "$qt_run_dir"
+        rm -rf "$run_dir"
     else
-        log "kept $qt_run_dir"
-        for err in "$qt_run_dir"/*.err; do
+        log "kept $run_dir"
+        for err in "$run_dir"/*.err; do
             [[ -s $err ]] && sed "s|^|  $(basename "$err"): |" "$err" >&2
         done
     fi
     exit "$status"
 }
-started=()
 trap deb_cleanup EXIT
 trap 'exit 130' INT TERM
 
 mkdir -p "$E2E_BUILD/e2e-runs"
-qt_run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/deb-install.XXXXXX")
+run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/deb-install.XXXXXX")
 # The test users read the unpacked package and run the stub from here.
-chmod 0755 "$qt_run_dir"
-mkdir -p "$qt_run_dir/bin" "$qt_run_dir/homes"
-chmod 0755 "$qt_run_dir/bin" "$qt_run_dir/homes"
-: >"$qt_run_dir/opened.txt"
-chmod 0666 "$qt_run_dir/opened.txt"
-cat >"$qt_run_dir/bin/xdg-open" <<STUB
+chmod 0755 "$run_dir"
+mkdir -p "$run_dir/bin" "$run_dir/homes"
+chmod 0755 "$run_dir/bin" "$run_dir/homes"
+: >"$run_dir/opened.txt"
+chmod 0666 "$run_dir/opened.txt"
+cat >"$run_dir/bin/xdg-open" <<STUB
 #!/bin/sh
-echo "\$PWD|\$*" >>"$qt_run_dir/opened.txt"
+echo "\$PWD|\$*" >>"$run_dir/opened.txt"
 STUB
-chmod 0755 "$qt_run_dir/bin/xdg-open"
-dir=$qt_run_dir
+chmod 0755 "$run_dir/bin/xdg-open"
+dir=$run_dir
 while [[ $dir != / ]]; do
     mode=$(stat -c %a "$dir")
     ((${mode: -1} & 1)) || fail "$dir is not open to other users; the test users cannot reach the run folder"
@@ -75,10 +76,10 @@ install_package() {
         installed_here=true
         prefix=/usr
     else
-        rm -rf "$qt_run_dir/root"
-        dpkg -x "$deb" "$qt_run_dir/root"
-        chmod 0755 "$qt_run_dir/root"
-        prefix=$qt_run_dir/root/usr
+        rm -rf "$run_dir/root"
+        dpkg -x "$deb" "$run_dir/root"
+        chmod 0755 "$run_dir/root"
+        prefix=$run_dir/root/usr
     fi
 }
 remove_package() {
@@ -88,7 +89,7 @@ remove_package() {
         installed_here=false
         [[ ! -e /usr/bin/kestrel ]] || fail "/usr/bin/kestrel is still there after the purge"
     else
-        rm -rf "$qt_run_dir/root"
+        rm -rf "$run_dir/root"
     fi
 }
 install_package
@@ -98,89 +99,66 @@ samples=$prefix/share/kestrel
 # A user of the machine, made for the test: make_user NAME sets HOME_OF_NAME.
 make_user() {
     local name=kt-$1-$$
-    useradd --home-dir "$qt_run_dir/homes/$1" --create-home --shell /bin/sh --user-group "$name" ||
+    useradd --home-dir "$run_dir/homes/$1" --create-home --shell /bin/sh --user-group "$name" ||
         fail "useradd $name failed"
     users+=("$name")
-    install -d -m 0700 -o "$name" -g "$name" "$qt_run_dir/homes/$1/runtime"
+    install -d -m 0700 -o "$name" -g "$name" "$run_dir/homes/$1/runtime"
     printf -v "user_$1" '%s' "$name"
 }
-# as KEY COMMAND...: runs COMMAND as the test user of make_user KEY, with a
-# clean environment.
-as() {
-    local key=$1 name home
-    shift
-    name=user_$key
+# user_command KEY sets user_cmd to the words that run a command as the test
+# user of make_user KEY, with a clean environment; as KEY COMMAND... runs it.
+user_command() {
+    local name=user_$1 home=$run_dir/homes/$1
     name=${!name}
-    home=$qt_run_dir/homes/$key
-    setpriv --reuid="$name" --regid="$name" --init-groups -- env -i HOME="$home" USER="$name" LOGNAME="$name" \
-        PATH="$qt_run_dir/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime" "$@"
+    user_cmd=(setpriv --reuid="$name" --regid="$name" --init-groups -- env -i HOME="$home" USER="$name"
+        LOGNAME="$name" PATH="$run_dir/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime")
+}
+as() {
+    user_command "$1"
+    shift
+    "${user_cmd[@]}" "$@"
 }
 
-# Xvfb picks a free display number itself and writes it to the pipe.
-fifo=$qt_run_dir/displayfd
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>"$qt_run_dir/xvfb.log" &
-qt_xvfb_pid=$!
-read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
-export DISPLAY=":$number"
-x_answers() { xdpyinfo >/dev/null 2>&1; }
-wait_until 5 "an X client to get through" x_answers || fail "no X client gets through to $DISPLAY"
-log "Xvfb on $DISPLAY (pid $qt_xvfb_pid)"
+desktop_client_size
+driver_begin
 
-expected=$qt_run_dir/samples.png
+expected=$run_dir/samples.png
 "$prefix/bin/kestrel-render" --linux-paths "$samples" "$expected" || fail "kestrel-render reports on the shipped samples"
 
-# start_kestrel USER: starts the package's kestrel as USER from their home.
+# start_kestrel USER: starts the package's kestrel as USER from their home;
+# it is the program the desktop's driver waits for and ends (program_pid).
 start_kestrel() {
     local name=user_$1
+    # exec: the process id is kestrel's own, so stopping it ends kestrel.
     (
-        cd "$qt_run_dir/homes/$1"
-        name=${!name}
-        home=$qt_run_dir/homes/$1
-        exec setpriv --reuid="$name" --regid="$name" --init-groups -- env -i HOME="$home" USER="$name" \
-            LOGNAME="$name" PATH="$qt_run_dir/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime" \
-            "$prefix/bin/kestrel" >"$qt_run_dir/$1.out" 2>"$qt_run_dir/$1.err"
+        cd "$run_dir/homes/$1"
+        user_command "$1"
+        exec "${user_cmd[@]}" "$prefix/bin/kestrel" >"$run_dir/$1.out" 2>"$run_dir/$1.err"
     ) &
-    qt_program_pid=$!
-    started+=("$qt_program_pid")
-    log "kestrel started as ${!name} (pid $qt_program_pid)"
+    program_pid=$!
+    log "kestrel started as ${!name} (pid $program_pid)"
 }
 stop_kestrel() {
-    kill "$qt_program_pid" 2>/dev/null || true
-    wait "$qt_program_pid" 2>/dev/null || true
-    qt_program_pid=""
-}
-# shows PNG TIMEOUT: waits until the window's client area is PNG, pixel for pixel.
-shows() {
-    local want=$1 deadline=$((SECONDS + $2)) client=$qt_run_dir/client.png differing=""
-    while ((SECONDS < deadline)); do
-        qt_shot "$CLIENT_X" "$CLIENT_Y" 640 480 "$qt_run_dir/client.ppm"
-        convert "ppm:$qt_run_dir/client.ppm" "png:$client"
-        differing=$(compare -metric AE "$want" "$client" "$qt_run_dir/diff.png" 2>&1 >/dev/null || true)
-        [[ $differing == 0 ]] && return 0
-        qt_running || fail "kestrel ended by itself"
-        sleep 0.5
-    done
-    fail "$differing pixels differ from $want (see $client, $qt_run_dir/diff.png)"
+    stop_pids "$program_pid"
+    program_pid=""
 }
 no_boxes() {
     [[ -z $(xdotool search --name '^Unhandled Error' 2>/dev/null || true) ]] || fail "a message box opened"
-    ! grep -a -q -E '^(Unhandled|Critical) Error' "$qt_run_dir/$1.err" || fail "reports: $(cat "$qt_run_dir/$1.err")"
+    ! grep -a -q -E '^(Unhandled|Critical) Error' "$run_dir/$1.err" || fail "reports: $(cat "$run_dir/$1.err")"
 }
 # folder_state KEY: the user's Kestrel folder, names, modes, owners and sums.
 folder_state() {
-    local folder=$qt_run_dir/homes/$1/.config/kestrel
+    local folder=$run_dir/homes/$1/.config/kestrel
     (cd "$folder" && stat -c '%n %a %U' . * && sha256sum -- *)
 }
 
 # --- The first user's first start.
 make_user a
-folder_a=$qt_run_dir/homes/a/.config/kestrel
+folder_a=$run_dir/homes/a/.config/kestrel
 [[ ! -e $folder_a ]] || fail "the folder is there before the first start"
 start_kestrel a
-window=$(qt_wait_window 30)
-qt_wait_cream_surface "$window" 30
-shows "$expected" 30
+driver_wait_window 30
+wait_client_shows "$expected" 30
 no_boxes a
 log "first start: the sample chart, no box"
 [[ $(stat -c '%a %U' "$folder_a") == "700 $user_a" ]] || fail "the folder is $(stat -c '%a %U' "$folder_a")"
@@ -191,30 +169,24 @@ done
 log "the folder $folder_a is the user's, made from the samples"
 
 # "Edit setup file" opens the user's own setup file.
-qt_window_geometry "$window"
-shot=$qt_run_dir/menu.ppm
-qt_shot "$WIN_X" "$WIN_Y" "$WIN_WIDTH" "$WIN_HEIGHT" "$shot"
-places=$("$QT_PYTHON" "$QT_E2E_DIR/menu_items.py" "$shot" 0 0 "$WIN_WIDTH" "$BAR_HEIGHT") || fail "no menu bar above the client area"
-read -r edit_x edit_y <<<"$places"
-xdotool mousemove $((WIN_X + edit_x)) $((WIN_Y + edit_y)) mousedown 1
-sleep 1
-xdotool mouseup 1
-wait_until 5 "xdg-open to be called" test -s "$qt_run_dir/opened.txt" || fail "Edit setup file did not call xdg-open"
-[[ $(cat "$qt_run_dir/opened.txt") == "$folder_a|KestrelUS003.set" ]] ||
-    fail "xdg-open was called as \"$(cat "$qt_run_dir/opened.txt")\", not in $folder_a"
+menu_place "Edit setup file"
+driver_click "$MENU_X" "$MENU_Y"
+wait_until 5 "xdg-open to be called" test -s "$run_dir/opened.txt" || fail "Edit setup file did not call xdg-open"
+[[ $(cat "$run_dir/opened.txt") == "$folder_a|KestrelUS003.set" ]] ||
+    fail "xdg-open was called as \"$(cat "$run_dir/opened.txt")\", not in $folder_a"
 log "Edit setup file: xdg-open KestrelUS003.set in $folder_a"
 
 # The user saves a changed setup file (the first watched call replaced);
 # the next refresh draws it as kestrel-render draws the same change.
-changed=$qt_run_dir/changed
+changed=$run_dir/changed
 mkdir "$changed"
 cp "$samples"/* "$changed/" 2>/dev/null || true
 sed '2s/.*/Q9ZZZ/' "$samples/KestrelUS003.set" >"$changed/KestrelUS003.set"
 as a sh -c 'cat >"$HOME/.config/kestrel/KestrelUS003.set"' <"$changed/KestrelUS003.set" ||
     fail "the user cannot write their setup file"
-"$prefix/bin/kestrel-render" --linux-paths "$changed" "$qt_run_dir/changed.png" || fail "kestrel-render reports on the changed setup"
-cmp -s "$expected" "$qt_run_dir/changed.png" && fail "the changed setup draws the same picture; the test would prove nothing"
-shows "$qt_run_dir/changed.png" 25
+"$prefix/bin/kestrel-render" --linux-paths "$changed" "$run_dir/changed.png" || fail "kestrel-render reports on the changed setup"
+cmp -s "$expected" "$run_dir/changed.png" && fail "the changed setup draws the same picture; the test would prove nothing"
+wait_client_shows "$run_dir/changed.png" 25
 no_boxes a
 log "the user's change is drawn at the next refresh"
 stop_kestrel
@@ -222,9 +194,8 @@ stop_kestrel
 # --- A second user: a folder of their own, the samples again.
 make_user b
 start_kestrel b
-window=$(qt_wait_window 30)
-qt_wait_cream_surface "$window" 30
-shows "$expected" 30
+driver_wait_window 30
+wait_client_shows "$expected" 30
 no_boxes b
 stop_kestrel
 cmp -s "$changed/KestrelUS003.set" "$folder_a/KestrelUS003.set" || fail "the first user's setup file changed"
@@ -232,11 +203,11 @@ log "the second user got a folder of their own"
 
 # --- A third user who never started kestrel: the service's way.
 make_user c
-as c "$prefix/bin/kestrel-render" --user-folder "$qt_run_dir/homes/c/chart.png" 2>"$qt_run_dir/c.err" ||
+as c "$prefix/bin/kestrel-render" --user-folder "$run_dir/homes/c/chart.png" 2>"$run_dir/c.err" ||
     fail "kestrel-render --user-folder failed"
-cmp -s "$samples/KestrelUS003.set" "$qt_run_dir/homes/c/.config/kestrel/KestrelUS003.set" ||
+cmp -s "$samples/KestrelUS003.set" "$run_dir/homes/c/.config/kestrel/KestrelUS003.set" ||
     fail "kestrel-render --user-folder did not make the folder"
-compare -metric AE "$expected" "$qt_run_dir/homes/c/chart.png" null: 2>/dev/null ||
+compare -metric AE "$expected" "$run_dir/homes/c/chart.png" null: 2>/dev/null ||
     fail "kestrel-render --user-folder drew something else than the samples"
 log "kestrel-render --user-folder made the third user's folder and drew the samples"
 
@@ -248,9 +219,8 @@ install_package
 [[ $(folder_state a) == "$before_a" ]] || fail "the first user's folder changed: $(folder_state a)"
 [[ $(folder_state b) == "$before_b" ]] || fail "the second user's folder changed"
 start_kestrel a
-window=$(qt_wait_window 30)
-qt_wait_cream_surface "$window" 30
-shows "$qt_run_dir/changed.png" 30
+driver_wait_window 30
+wait_client_shows "$run_dir/changed.png" 30
 stop_kestrel
 [[ $(folder_state a) == "$before_a" ]] || fail "a start after reinstalling changed the first user's folder"
 log "removed and installed again: both folders as they were"
