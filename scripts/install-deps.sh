@@ -38,11 +38,16 @@ for arch in "${pi_arches[@]}"; do
   fi
 done
 
+native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
-  # The status is read whole, not piped into a reader that may stop early.
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  if [[ $status != "install ok installed" ]]; then
+  # A name without an architecture means this machine's (or "all"); the
+  # query lists every architecture installed, one line each, read whole
+  # rather than piped into a reader that may stop early.
+  wanted=${p#*:}
+  [[ $p == *:* ]] || wanted="$native|all"
+  lines=$(dpkg-query -W -f='${Status} ${Architecture}\n' "${p%%:*}" 2>/dev/null || true)
+  if ! grep -qxE "install ok installed ($wanted)" <<<"$lines"; then
     missing+=("$p")
   fi
 done
