@@ -87,10 +87,18 @@ stage_failed() {
 }
 # configure_and_build PRESET [CMAKE ARGS...]: configures and builds one
 # preset; build does it as the timed stage "build PRESET".
+#
+# The builds here carry line tables only (-g1) instead of full debug
+# information: the same code, with the file and line that a sanitizer's
+# report or a backtrace names, at three quarters of the compile time.
+debug_info=(
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    "-DCMAKE_C_FLAGS_DEBUG=-g1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1"
+)
 configure_and_build() {
     local preset=$1
     shift
-    cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
+    cmake --preset "$preset" "${debug_info[@]}" "$@" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
 }
 build() { timed "build $1" configure_and_build "$@"; }
 # run_ctest REPORT_NAME CTEST ARGS...: runs ctest, timed as the stage
@@ -127,9 +135,11 @@ if build linux -DKESTREL_WIN64_EXE="$kestrel_exe"; then
     if [[ -n $kestrel_exe ]]; then
         # The release archives the start tests unpack were built by the
         # unit stage (release_reproducible); they are not built again here.
-        # Two at a time: a Wine test beside a Qt one (their resource locks
-        # keep two of a kind apart), each on its own display.
-        run_ctest e2e --preset linux -j 2 --label-regex e2e --fixture-exclude-setup release_archives || stage_failed e2e
+        # Four at a time: one test of each desktop (Wine, bare X11,
+        # openbox, Wayland; their resource locks keep two of a desktop
+        # apart), each on its own display. They mostly wait on the
+        # programs: the four together keep a 2-core machine about half busy.
+        run_ctest e2e --preset linux -j 4 --label-regex e2e --fixture-exclude-setup release_archives || stage_failed e2e
     else
         stage_failed e2e "not run"
     fi
@@ -175,7 +185,7 @@ done
 # The fuzz targets (clang, libFuzzer, ASan and UBSan), each for a short
 # bounded time; tests/fuzz/README.md tells how to run them for longer.
 if build fuzz; then
-    run_ctest fuzz --preset fuzz || stage_failed fuzz
+    run_ctest fuzz --preset fuzz -j "$jobs" || stage_failed fuzz
 else
     stage_failed fuzz build
 fi
