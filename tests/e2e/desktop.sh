@@ -89,22 +89,14 @@ program_pid=""
 program_status=""
 helper_pids=()
 
-log() { echo "[$(date +%T.%N | cut -c1-12)] $*" >&2; }
-fail() {
-    log "FAIL: $*"
-    exit 1
-}
-
 desktop_cleanup() {
     local status=$?
     set +e
     driver_end
-    stop_pids "$program_pid" "${helper_pids[@]}"
-    if ((status == 0)) && [[ -n $run_dir ]]; then
-        rm -rf "$run_dir"
-    elif [[ -n $run_dir ]]; then
-        log "kept $run_dir (screenshots, stdout.txt, stderr.txt)"
-        [[ -s $run_dir/stderr.txt ]] && head -n 40 "$run_dir/stderr.txt" | sed 's/^/  stderr: /' >&2
+    end_run "$status" "$run_dir" "$program_pid" "${helper_pids[@]}"
+    # The kept folder holds the screenshots, stdout.txt and stderr.txt.
+    if ((status != 0)) && [[ -s $run_dir/stderr.txt ]]; then
+        head -n 40 "$run_dir/stderr.txt" | sed 's/^/  stderr: /' >&2
     fi
     exit "$status"
 }

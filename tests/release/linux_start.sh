@@ -26,28 +26,10 @@ tar -xzf "$tarball" -C "$unpacked"
 [[ -x $unpacked/$top/kestrel-render ]] || fail "$tarball holds no $top/kestrel-render"
 KESTREL_QT_EXE=$unpacked/$top/kestrel
 desktop_begin
-program=$run_dir/program
-rm -rf "$program"
-mv "$unpacked/$top" "$program"
-rmdir "$unpacked"
-log "unpacked: $(cd "$program" && ls | tr '\n' ' ')"
-
-expected=$run_dir/expected.png
-"$program/kestrel-render" "$program" "$expected" || fail "kestrel-render reports on the unpacked folder"
-
-start_program
-started=$SECONDS
-driver_wait_window 60
-window_up=$SECONDS
-log "window up after $((window_up - started)) s"
-
+release_take_folder "$unpacked/$top"
+release_render_from "$tarball" "$program"
 program_name=kestrel
-# The reports written to standard error, and the boxes shown now.
-boxes() {
-    local shown
-    shown=$(xdotool search --name '^Unhandled Error' 2>/dev/null | wc -l || true)
-    echo $(($(driver_box_count) + shown))
-}
+release_start_window
 release_shows_chart
 release_stays_quiet "$window_up"
 # No window manager gives the window the keyboard: driver_keys gives it.

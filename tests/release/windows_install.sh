@@ -27,6 +27,7 @@
 # used here: Kestrel is started from the Start menu entry the install made.
 E2E_DESKTOP=wine
 source "$(dirname "$0")/../e2e/desktop.sh"
+source "$E2E_SUPPORT/release_start.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}"
 readonly SOURCE_DIR=$(cd "$E2E_DIR/../.." && pwd)
 package=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-windows-x64.msi' -print -quit)
@@ -122,12 +123,7 @@ entries=$(uninstall_entries)
 log "installed: the files, the shortcut to $target in $working, the entry \"$entries\""
 
 # ------------------------------------------------------------ 2. start
-mkdir -p "$run_dir/linux"
-tar -xzf "$tarball" -C "$run_dir/linux"
-render=$(find "$run_dir/linux" -name kestrel-render -type f -print -quit)
-[[ -n $render ]] || fail "$tarball holds no kestrel-render"
-expected=$run_dir/expected.png
-"$render" "$folder" "$expected" || fail "kestrel-render reports on the installed folder"
+release_render_from "$tarball" "$folder"
 # As the Start menu does: the shortcut's program in its working folder
 # (Wine's `start` of a .lnk does not wait for the program it starts). Wine
 # traces each message box that opens (driver_box_count).

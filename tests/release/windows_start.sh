@@ -26,32 +26,10 @@ unzip -q "$zip" -d "$unpacked"
 [[ -f $unpacked/$top/kestrel.exe ]] || fail "$zip holds no $top/kestrel.exe"
 KESTREL_EXE=$unpacked/$top/kestrel.exe
 desktop_begin
-program=$run_dir/program
-rm -rf "$program"
-mv "$unpacked/$top" "$program"
-rmdir "$unpacked"
-log "unpacked: $(cd "$program" && ls | tr '\n' ' ')"
-
-mkdir -p "$run_dir/linux"
-tar -xzf "$tarball" -C "$run_dir/linux"
-render=$(find "$run_dir/linux" -name kestrel-render -type f -print -quit)
-[[ -n $render ]] || fail "$tarball holds no kestrel-render"
-expected=$run_dir/expected.png
-"$render" "$program" "$expected" || fail "kestrel-render reports on the unpacked folder"
-
-start_program
-started=$SECONDS
-driver_wait_window 60
-window_up=$SECONDS
-log "window up after $((window_up - started)) s"
-
+release_take_folder "$unpacked/$top"
+release_render_from "$tarball" "$program"
 program_name=kestrel.exe
-# The boxes Wine traced as they opened, and those shown now.
-boxes() {
-    local shown
-    shown=$(xdotool search --name '^Unhandled Error' 2>/dev/null | wc -l || true)
-    echo $(($(driver_box_count) + shown))
-}
+release_start_window
 
 # The title bar carries the program's 16-pixel icon.
 wine_window_geometry "$wine_window"

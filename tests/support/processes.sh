@@ -9,6 +9,13 @@
 #                    runs COMMAND every 0.1 s until it succeeds; returns 1
 #                    after SECONDS, saying on standard error what it waited
 #                    for (WHAT).
+# log MESSAGE...     one line on standard error, after the time of day.
+# fail MESSAGE...    logs "FAIL: MESSAGE" and exits 1.
+# end_run STATUS DIR [PID...]
+#                    what a test's EXIT trap does with what it made: stops
+#                    each PID (stop_pids), removes the test's folder DIR
+#                    when STATUS is 0 and otherwise says that it kept it;
+#                    returns 0 (the trap then exits with STATUS).
 
 stop_pids() {
     local pid waited
@@ -38,4 +45,23 @@ wait_until() {
         fi
         sleep 0.1
     done
+}
+
+log() { echo "[$(date +%T.%N | cut -c1-12)] $*" >&2; }
+fail() {
+    log "FAIL: $*"
+    exit 1
+}
+
+end_run() {
+    local status=$1 dir=$2
+    shift 2
+    stop_pids "$@"
+    [[ -n $dir ]] || return 0
+    if ((status == 0)); then
+        rm -rf "$dir"
+    else
+        log "kept $dir"
+    fi
+    return 0
 }

@@ -1,11 +1,19 @@
 # What the release start tests check of a program they started from an
 # archive as an operator would: source this file after tests/e2e/desktop.sh.
 #
-# The caller sets expected (the PNG kestrel-render of the same release drew
-# for the program's folder) and program_name (for messages), and defines
-# boxes, which prints how many message boxes opened; the program is the one
+# The caller sets program_name (for messages); the program is the one
 # desktop.sh knows (program_pid).
 #
+# release_take_folder DIR   after desktop_begin: the unpacked folder DIR
+#                           becomes the program's folder ($program).
+# release_render_from TARBALL FOLDER
+#                           draws FOLDER with the kestrel-render of the Linux
+#                           archive TARBALL into $expected (the picture the
+#                           other checks compare with).
+# release_start_window      starts the program and waits for its window;
+#                           sets window_up (SECONDS then).
+# boxes                     how many message boxes opened: those the driver
+#                           counted as they opened, and those shown now.
 # release_shows_chart       waits up to 30 s for the client area to show
 #                           $expected; fails when the program ended or a
 #                           box opened.
@@ -15,6 +23,39 @@
 # release_escape_ends       Escape brings the closing prompt on row 30, a
 #                           key ends the program with exit code 0, and no
 #                           box opened.
+
+release_take_folder() {
+    program=$run_dir/program
+    rm -rf "$program"
+    mv "$1" "$program"
+    rmdir "$(dirname "$1")"
+    log "unpacked: $(cd "$program" && ls | tr '\n' ' ')"
+}
+
+release_render_from() {
+    local tarball=$1 folder=$2 render
+    mkdir -p "$run_dir/linux"
+    tar -xzf "$tarball" -C "$run_dir/linux"
+    render=$(find "$run_dir/linux" -name kestrel-render -type f -print -quit)
+    [[ -n $render ]] || fail "$tarball holds no kestrel-render"
+    expected=$run_dir/expected.png
+    "$render" "$folder" "$expected" || fail "kestrel-render reports on $folder"
+}
+
+release_start_window() {
+    local started
+    start_program
+    started=$SECONDS
+    driver_wait_window 60
+    window_up=$SECONDS
+    log "window up after $((window_up - started)) s"
+}
+
+boxes() {
+    local shown
+    shown=$(xdotool search --name '^Unhandled Error' 2>/dev/null | wc -l || true)
+    echo $(($(driver_box_count) + shown))
+}
 
 # Fails unless the program is running and no box opened.
 release_still_alone() {

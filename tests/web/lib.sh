@@ -14,21 +14,10 @@ source "$WEB_SUPPORT/processes.sh"
 web_dir=""
 web_pids=()
 
-log() { echo "[$(date +%T.%N | cut -c1-12)] $*" >&2; }
-fail() {
-    log "FAIL: $*"
-    exit 1
-}
-
 web_cleanup() {
     local status=$?
     set +e
-    stop_pids "${web_pids[@]}"
-    if ((status == 0)) && [[ -n $web_dir ]]; then
-        rm -rf "$web_dir"
-    elif [[ -n $web_dir ]]; then
-        log "kept $web_dir"
-    fi
+    end_run "$status" "$web_dir" "${web_pids[@]}"
     exit "$status"
 }
 
