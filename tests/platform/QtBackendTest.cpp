@@ -211,6 +211,12 @@ Answer answerBox(Buttons buttons, Act answer, std::string* caption = nullptr, st
     }
     if (caption != nullptr) *caption = box->windowTitle().toStdString();
     if (text != nullptr) *text = box->text().toStdString();
+    // Keys reach the active window's focus widget: the box becomes active a
+    // moment after it shows, later on a loaded machine, and until then
+    // QApplication::focusWidget() is null.
+    const auto activeBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!box->isActiveWindow() && std::chrono::steady_clock::now() < activeBy) QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isActiveWindow()) << "the box did not become the active window within 10 s";
     answer(box);
     // A box the action left open fails the test and is then answered, so
     // that the next one can come.
@@ -261,6 +267,7 @@ TEST(QtDialogs, YesNoIsAnsweredByItsButtonsOnly) {
     EXPECT_EQ(answerBox(Buttons::YesNo,
                         [](QMessageBox* box) {
                             box->button(QMessageBox::Yes)->setFocus();
+                            ASSERT_EQ(QApplication::focusWidget(), box->button(QMessageBox::Yes)) << "Yes has the focus";
                             pressKey(QApplication::focusWidget(), Qt::Key_Tab);
                             ASSERT_EQ(QApplication::focusWidget(), box->button(QMessageBox::No)) << "Tab reaches No";
                             pressKey(QApplication::focusWidget(), Qt::Key_Space);
