@@ -27,7 +27,7 @@ tar -xzf "$tarball" -C "$unpacked"
 KESTREL_QT_EXE=$unpacked/$top/kestrel
 desktop_begin
 release_take_folder "$unpacked/$top"
-release_render_from "$tarball" "$program"
+release_expected "$program/kestrel-render" "$program"
 program_name=kestrel
 release_start_window
 release_shows_chart

@@ -123,7 +123,8 @@ entries=$(uninstall_entries)
 log "installed: the files, the shortcut to $target in $working, the entry \"$entries\""
 
 # ------------------------------------------------------------ 2. start
-release_render_from "$tarball" "$folder"
+release_linux_render "$tarball"
+release_expected "$render" "$folder"
 # As the Start menu does: the shortcut's program in its working folder
 # (Wine's `start` of a .lnk does not wait for the program it starts). Wine
 # traces each message box that opens (driver_box_count).

@@ -27,7 +27,8 @@ unzip -q "$zip" -d "$unpacked"
 KESTREL_EXE=$unpacked/$top/kestrel.exe
 desktop_begin
 release_take_folder "$unpacked/$top"
-release_render_from "$tarball" "$program"
+release_linux_render "$tarball"
+release_expected "$render" "$program"
 program_name=kestrel.exe
 release_start_window
 

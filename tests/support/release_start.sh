@@ -6,10 +6,13 @@
 #
 # release_take_folder DIR   after desktop_begin: the unpacked folder DIR
 #                           becomes the program's folder ($program).
-# release_render_from TARBALL FOLDER
-#                           draws FOLDER with the kestrel-render of the Linux
-#                           archive TARBALL into $expected (the picture the
-#                           other checks compare with).
+# release_linux_render TARBALL
+#                           unpacks the Linux archive TARBALL beside the run
+#                           and sets render to its kestrel-render.
+# release_expected RENDER FOLDER
+#                           draws FOLDER with the kestrel-render RENDER into
+#                           $expected (the picture the other checks compare
+#                           with).
 # release_start_window      starts the program and waits for its window;
 #                           sets window_up (SECONDS then).
 # boxes                     how many message boxes opened: those the driver
@@ -32,14 +35,16 @@ release_take_folder() {
     log "unpacked: $(cd "$program" && ls | tr '\n' ' ')"
 }
 
-release_render_from() {
-    local tarball=$1 folder=$2 render
+release_linux_render() {
     mkdir -p "$run_dir/linux"
-    tar -xzf "$tarball" -C "$run_dir/linux"
+    tar -xzf "$1" -C "$run_dir/linux"
     render=$(find "$run_dir/linux" -name kestrel-render -type f -print -quit)
-    [[ -n $render ]] || fail "$tarball holds no kestrel-render"
+    [[ -n $render ]] || fail "$1 holds no kestrel-render"
+}
+
+release_expected() {
     expected=$run_dir/expected.png
-    "$render" "$folder" "$expected" || fail "kestrel-render reports on $folder"
+    "$1" "$2" "$expected" || fail "kestrel-render reports on $2"
 }
 
 release_start_window() {

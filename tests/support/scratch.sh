@@ -1,15 +1,12 @@
 # Shell helpers for test scripts that work in a scratch folder of their
 # own: source this file.
 #
-# fail MESSAGE...   says "FAIL: MESSAGE" on standard error and exits 1.
+# fail MESSAGE...   from processes.sh: logs "FAIL: MESSAGE" and exits 1.
 # use_scratch DIR   empties DIR (making it) for the script's files and
 #                   removes it when the script exits with status 0; after a
 #                   failure it stays, to be looked at. Sets the EXIT trap.
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 use_scratch() {
     scratch_folder=$1
