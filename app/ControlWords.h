@@ -3,9 +3,11 @@
 // Each word has one writer and is read by another thread, so each is an
 // atomic on its own; there is no lock and no word depends on another.
 //
-//   exitRequest  set by the window thread (close button, Ctrl+Break) and by
+//   exitRequest  set by the window thread (close button, Ctrl+Break), by
 //                the control thread (No in the error report, the key that
-//                ends the closing prompt); read by the stop watcher.
+//                ends the closing prompt) and by the desktop backend's
+//                watchers of the session's end (a stop signal, the lost
+//                display); read by the stop watcher. Only ever set.
 //   stopRequest  set by the stop watcher when it takes up an exit request;
 //                read by the control thread in checkEvents and endProgram.
 //   suspended    set by the window thread for the Pause key, cleared by the

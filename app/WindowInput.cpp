@@ -15,4 +15,6 @@ void WindowInput::pausePressed() {
 
 void WindowInput::exitRequested() { words_.requestExit(); }
 
+bool WindowInput::exitTakenUp() const { return words_.stopRequested(); }
+
 }  // namespace kestrel

@@ -4,7 +4,10 @@
 // then the press only releases the hold and is not queued. pausePressed
 // sets the suspend flag and the event flag, so the control thread stops in
 // its next checkEvents. exitRequested (close button, Ctrl+Break) raises an
-// exit request for the stop watcher. All three run on the window thread.
+// exit request for the stop watcher. All three run on the window thread;
+// exitRequested also on the backend's watchers of the session's end
+// (signals, a lost display), which ask exitTakenUp whether the stop watcher
+// has set the stop request.
 // Given a wake-up, the Pause key rings it after setting the flags, so a
 // control thread waiting on it takes the pause up at once.
 #pragma once
@@ -24,6 +27,7 @@ public:
     void keyPressed(std::uint8_t charCode, std::uint8_t scanCode) override;
     void pausePressed() override;
     void exitRequested() override;
+    bool exitTakenUp() const override;
 
 private:
     ControlWords& words_;

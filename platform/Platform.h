@@ -120,8 +120,12 @@ public:
     // A key press: the character code (0 for keys without one) and the scan code.
     virtual void keyPressed(std::uint8_t charCode, std::uint8_t scanCode) = 0;
     virtual void pausePressed() = 0;
-    // The close button or Ctrl+Break.
+    // The close button or Ctrl+Break; from any thread (the backend's own
+    // watchers of the session's end call it too).
     virtual void exitRequested() = 0;
+    // True once an exit request has been taken up: the control thread then
+    // parks at its next event check, without showing another report.
+    virtual bool exitTakenUp() const = 0;
 };
 
 class Window {

@@ -21,6 +21,8 @@ namespace kestrel::platform {
 
 namespace {
 
+constexpr auto kGoneCheck = std::chrono::milliseconds(20);
+
 QString fromBytes(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A Yes/No report is answered by its buttons only, as on Windows, where
@@ -136,6 +138,12 @@ Answer QtDialogs::messageBox(const std::string& caption, const std::string& text
         return future.get();
     }
     postToGuiThread([caption, text, buttons, answered] { showBox(caption, text, buttons, answered); });
+    // With the display gone the box can no longer be answered: it counts as
+    // not shown (for a report: as Yes), and the control thread goes on to
+    // its next event check, where the stop request parks it.
+    while (future.wait_for(kGoneCheck) != std::future_status::ready) {
+        if (guiThreadGone()) return Answer::NotShown;
+    }
     return future.get();
 }
 

@@ -13,7 +13,8 @@
 // The box is not modal: as on Windows, the program's own window still
 // takes keys and the close button while it is open. messageBox is called
 // on the control thread: the box is made and shown on the GUI thread, and
-// the caller waits until it is answered.
+// the caller waits until it is answered, or until the display is lost
+// (QtGuiThread's markGuiThreadGone): then the box counts as not shown.
 #pragma once
 
 #include "platform/Platform.h"

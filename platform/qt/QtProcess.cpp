@@ -19,6 +19,7 @@ namespace kestrel::platform {
 namespace {
 
 constexpr auto kLoopStopWait = std::chrono::seconds(2);
+constexpr auto kGoneCheck = std::chrono::milliseconds(10);
 
 [[noreturn]] void endNow(std::uint32_t code) {
     std::cout.flush();
@@ -54,9 +55,13 @@ void QtProcess::runUntilExit() {
 }
 
 void QtProcess::exitProcess(std::uint32_t code) {
-    if (isGuiThread()) endNow(code);
+    if (isGuiThread() || guiThreadGone()) endNow(code);
     postToGuiThread([code] { QCoreApplication::exit(static_cast<int>(code)); });
-    std::this_thread::sleep_for(kLoopStopWait);
+    // The display may be lost meanwhile: the loop then never stops.
+    const auto until = std::chrono::steady_clock::now() + kLoopStopWait;
+    while (!guiThreadGone() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(kGoneCheck);
+    }
     endNow(code);
 }
 

@@ -11,7 +11,8 @@
 // that code, without running destructors or exit handlers while the other
 // threads still sleep (the control thread is parked by then). Should the
 // loop not stop within two seconds, the calling thread ends the process
-// itself. Standard output and error are flushed first in either case.
+// itself; once the display is lost (the GUI thread gone, QtSessionEnd), at
+// once. Standard output and error are flushed first in either case.
 #pragma once
 
 #include <string>

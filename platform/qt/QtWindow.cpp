@@ -12,6 +12,7 @@
 
 #include "platform/qt/QtGuiThread.h"
 #include "platform/qt/QtKeys.h"
+#include "platform/qt/QtSessionEnd.h"
 #include "platform/qt/ScreenScale.h"
 
 namespace kestrel::platform {
@@ -176,6 +177,7 @@ QtWindow::~QtWindow() {
 }
 
 void QtWindow::start(InputSink& sink) {
+    if (endsWithSession_) watchSessionEnd(sink);
     widget_ = new ChartWindow(sink);
     applyTitle();
     {

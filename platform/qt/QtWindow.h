@@ -48,6 +48,11 @@ public:
     QtWindow(const QtWindow&) = delete;
     QtWindow& operator=(const QtWindow&) = delete;
 
+    // The program's one window: when it starts, the desktop's stop signals
+    // and a lost display become exit requests to its sink (QtSessionEnd),
+    // for the rest of the process. Before start; tests leave it off.
+    void endWithTheSession() { endsWithSession_ = true; }
+
     void start(InputSink& sink) override;
     void setTitle(const std::string& title) override;
     WindowHandle findWindow(const std::string& title) override;
@@ -61,6 +66,8 @@ public:
 private:
     void applyTitle();
     void showLatestPicture();
+
+    bool endsWithSession_ = false;
 
     // GUI thread only.
     ChartWindow* widget_ = nullptr;

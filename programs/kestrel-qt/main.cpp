@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
     // A backslash in the log path is an ordinary character of a file name here.
     static PosixFiles files(Backslash::Character);
     static QtWindow window;
+    // A logout ends the program as the close button does: SIGTERM, SIGHUP,
+    // SIGINT and the end of the display.
+    window.endWithTheSession();
     static QtDialogs boxes;
     static kestrel::LoggedDialogs dialogs(boxes, std::cerr);
     static QtMenus menus(window);

@@ -53,6 +53,9 @@
 #   driver_opened_count FILE     print how many times the program handed
 #                                FILE (in its folder) to the desktop's opener
 #   driver_without_opener        the program started next finds no opener
+#   driver_stop_display          end the display under the program, as a
+#                                logout or a crash of the display server
+#                                does (the Qt desktops)
 set -euo pipefail
 
 readonly E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -143,6 +146,28 @@ program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 expect_exit_0() {
     wait_exit "$1"
     ((program_status == 0)) || fail "exit code $program_status, not 0"
+}
+
+# Lets a crash of the program started next leave a core, so that
+# expect_clean_end can look for one: core files up to the hard limit. Where
+# the kernel hands cores to a program instead of writing a file
+# (core_pattern "|..."), only the exit status tells.
+allow_cores() {
+    ulimit -c "$(ulimit -H -c)" 2>/dev/null || true
+    log "core files up to $(ulimit -c) blocks, core_pattern $(cat /proc/sys/kernel/core_pattern 2>/dev/null || echo '?')"
+}
+
+# Expects the program to end within $1 seconds as on a close request: exit
+# code 0, not a signal's (128 + n), and no core file in its folders. The
+# time from $2 (the `date +%s%N` of the cause) to the end is logged.
+expect_clean_end() {
+    local since=${2:-} cores
+    wait_exit "$1"
+    [[ -z $since ]] || log "ended $((($(date +%s%N) - since) / 1000000)) ms after the cause (at most 100 ms of it is this wait's own step)"
+    ((program_status < 128)) || fail "ended by signal $((program_status - 128)) (exit status $program_status)"
+    ((program_status == 0)) || fail "exit code $program_status, not 0"
+    cores=$(find "$run_dir/program" "$run_dir/elsewhere" -maxdepth 1 -name 'core*' -print)
+    [[ -z $cores ]] || fail "the program left a core: $cores"
 }
 
 # Runs a pixel check of tests/e2e/pixels.py: pixels COMMAND ARGS...

@@ -61,6 +61,7 @@ TEST(HeadlessPlatform, InputBeforeTheWindowStartsWaitsForIt) {
         void keyPressed(std::uint8_t c, std::uint8_t s) override { got.push_back("key " + std::to_string(c) + "/" + std::to_string(s)); }
         void pausePressed() override { got.emplace_back("pause"); }
         void exitRequested() override { got.emplace_back("exit"); }
+        bool exitTakenUp() const override { return false; }
     } sink;
     HeadlessWindow window;
     window.pressKey('a', 30);
@@ -76,6 +77,7 @@ TEST(HeadlessWindow, FoundOnlyByItsExactTitleOnceStarted) {
         void keyPressed(std::uint8_t, std::uint8_t) override {}
         void pausePressed() override {}
         void exitRequested() override {}
+        bool exitTakenUp() const override { return false; }
     } sink;
     HeadlessWindow window;
     window.setTitle("Kestrel");

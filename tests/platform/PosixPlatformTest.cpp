@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/ProgramFile.h"
 #include "platform/posix/SteadyClock.h"
+#include "platform/posix/StopSignals.h"
 #include "tests/support/ScratchDir.h"
 
 namespace kestrel::platform {
@@ -143,6 +147,35 @@ TEST(PosixFiles, BackslashIsASeparatorOrACharacterAsAsked) {
     OpenFailure why = OpenFailure::None;
     EXPECT_EQ(asWritten.openForReading((dir.folder() / "nowhere\\spots.log").string(), why), nullptr);
     EXPECT_EQ(why, OpenFailure::Other) << "a name of the current folder, not a missing folder";
+}
+
+// Each stop signal, twice, in a process of its own (the handlers stay for
+// good): the process is not ended by it, and `stop` runs once per signal.
+TEST(StopSignalsDeathTest, EachStopSignalCallsStopInsteadOfEndingTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        int signal;
+        const char* why;
+    };
+    const Case cases[] = {
+        {SIGTERM, "what a desktop sends at logout"},
+        {SIGHUP, "the terminal or the session is gone"},
+        {SIGINT, "Ctrl+C in the terminal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EXIT(
+            {
+                std::atomic<int> calls{0};
+                if (!watchStopSignals([&] { ++calls; })) std::_Exit(3);
+                for (int sent = 1; sent <= 2; ++sent) {
+                    std::raise(c.signal);
+                    if (!eventually([&] { return calls.load() >= sent; })) std::_Exit(4);
+                }
+                std::_Exit(calls.load() == 2 ? 0 : 5);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtGuiThread.h"
 #include "platform/qt/QtKeys.h"
 #include "platform/qt/QtMenus.h"
+#include "platform/qt/QtSessionEnd.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtWindow.h"
 #include "platform/qt/ScreenScale.h"
@@ -95,6 +97,7 @@ public:
     void keyPressed(std::uint8_t, std::uint8_t) override {}
     void pausePressed() override {}
     void exitRequested() override {}
+    bool exitTakenUp() const override { return false; }
 };
 
 MenuItemRecord itemRecord(char* text, std::uint32_t id) {
@@ -293,6 +296,51 @@ TEST(QtDialogs, TheBoxIsWiderThanItsTitleInBold) {
     });
 }
 
+
+// ---------------------------------------------------------------- the end of the session
+
+TEST(QtSessionEnd, KnowsQtsWordsForALostDisplay) {
+    struct Case {
+        const char* message;
+        bool lost;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"The X11 connection broke (error 1). Did the X11 server die?", true, "the X server ended"},
+        {"The X11 connection broke: I/O error (code 1)", true, "xcb's other wording"},
+        {"The Wayland connection broke. Did the Wayland compositor die?", true, "the compositor ended"},
+        {"The Wayland connection experienced a fatal error: Protocol error", true, "a protocol error ends it too"},
+        {"QXcbConnection: XCB error: 3 (BadWindow), sequence: 1234", false, "an X error the connection survives"},
+        {"qt.qpa.wayland: Wayland does not support QWindow::requestActivate()", false, "an ordinary warning"},
+        {"Note: The X11 connection broke", false, "the words elsewhere in a message"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isDisplayLostMessage(c.message), c.lost) << c.why;
+}
+
+// Once the display is lost the GUI thread runs no loop any more; a thread
+// waiting for it goes on: an open box counts as not shown, a waiting call
+// returns, and its work is never run after that. In a process of its own:
+// the GUI thread stays gone for good.
+TEST(QtGuiThreadDeathTest, OnceTheGuiThreadIsGoneNobodyWaitsForIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QtDialogs dialogs;
+            auto box = std::async(std::launch::async, [&] { return dialogs.messageBox("Unhandled Error #53", "Line:239", Buttons::YesNo); });
+            bool ran = false;
+            auto call = std::async(std::launch::async, [&] { runOnGuiThread([&] { ran = true; }); });
+            // This thread, the GUI thread, runs no loop from here on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            markGuiThreadGone();
+            if (box.wait_for(std::chrono::seconds(5)) != std::future_status::ready) std::_Exit(2);
+            if (box.get() != Answer::NotShown) std::_Exit(3);
+            if (call.wait_for(std::chrono::seconds(5)) != std::future_status::ready) std::_Exit(4);
+            // Should the loop still run, the abandoned work is skipped.
+            QCoreApplication::processEvents();
+            std::_Exit(ran ? 5 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // ---------------------------------------------------------------- screen scale
 

@@ -11,17 +11,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TargetProgram.h"
+#include "tests/support/WriterProcess.h"
 #include "tools/png/PngFile.h"
 
 namespace kestrel {
@@ -268,6 +272,39 @@ TEST(RenderCommandLine, HelpAndVersionAnswerWithoutDrawing) {
 INSTANTIATE_TEST_SUITE_P(Folders, RenderGolden, ::testing::ValuesIn(kCases), [](const auto& param) {
     return std::string(param.param.folder) + "_passes" + std::to_string(param.param.passes);
 });
+
+// With --every the tool runs until it is told to stop: a stop signal ends
+// it with status 0 (not the signal's), the picture written. The signal is
+// sent once the first picture is there, when the run is well under way.
+TEST(RenderEvery, AStopSignalEndsTheRunWithStatusZero) {
+    struct Row {
+        int signal;
+        const char* why;
+    };
+    const Row rows[] = {
+        {SIGTERM, "what systemd and a logout send"},
+        {SIGHUP, "the terminal or the session is gone"},
+        {SIGINT, "Ctrl+C in the terminal"},
+    };
+    const fs::path work = workFolder("every-signal");
+    fs::create_directories(work);
+    const fs::path out = work / "out.png";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        fs::remove(out);
+        testing::ChildProcess render(testing::targetProgram(
+            KESTREL_RENDER_EXE, {"--every", "0.2", (kRenderDir / "fixtures" / "worked_example").string(), out.string()}));
+        ASSERT_TRUE(render.started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(out) && render.running() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(fs::exists(out)) << "no picture within 30 s";
+        ASSERT_TRUE(render.sendSignal(row.signal)) << "the run ended by itself";
+        EXPECT_EQ(render.finish(), 0) << "-1: ended by the signal";
+    }
+    fs::remove_all(work);
+}
 
 }  // namespace
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 // can include it too.
 #pragma once
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -57,6 +58,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return started_; }
+
+    // Sends `signal` to the program while it runs; false when it has ended.
+    bool sendSignal(int signal) { return running() && ::kill(pid_, signal) == 0; }
 
     bool running() {
         int status = 0;

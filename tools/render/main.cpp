@@ -9,8 +9,8 @@
 // refresh pass is written to OUT.png.
 //
 // With --every S (seconds, fractions allowed) it keeps going: a refresh
-// pass every S seconds of real time, until SIGINT or SIGTERM (exit status
-// 0) or, with --passes too, N refresh passes. After each refresh pass the
+// pass every S seconds of real time, until SIGTERM, SIGHUP or SIGINT (exit
+// status 0) or, with --passes too, N refresh passes. After each refresh pass the
 // picture replaces OUT.png at once: it is written to a hidden file in the
 // same folder and renamed over OUT.png, so that a web server serving it
 // never hands out half a picture. Those two are the only files it writes
@@ -96,7 +96,7 @@ int help() {
                  "\n"
                  "  --passes N  run N refresh passes (default 1), from 1 to 100000\n"
                  "  --every S   keep refreshing every S seconds (0.01 to 86400), replacing\n"
-                 "              OUT.png in one step each time, until SIGINT or SIGTERM\n"
+                 "              OUT.png in one step each time, until SIGTERM, SIGHUP or SIGINT\n"
                  "              (or N passes with --passes)\n"
                  "  --linux-paths  read paths as the Linux kestrel does: a backslash is a\n"
                  "              character of a file name (default: a folder separator, as\n"
@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGHUP, &action, nullptr);
     }
 
     int reports = 0;

@@ -23,7 +23,7 @@
 # driver_wait_window SECONDS, driver_client_shot OUT.png,
 # driver_menu_place NAME, driver_click X Y, driver_press X Y,
 # driver_release, driver_keys KEY..., driver_close_request,
-# driver_close_request_box, driver_box_visible.
+# driver_close_request_box, driver_box_visible, driver_stop_display.
 
 _WAYLAND_DRIVER_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$_WAYLAND_DRIVER_DIR/../../support/processes.sh"
@@ -109,6 +109,14 @@ driver_end() {
         wayland_user=""
     fi
     return 0
+}
+
+# sway ends (SIGTERM, as at the end of a session); wayvnc, its client, goes
+# with it or is stopped.
+driver_stop_display() {
+    stop_pids "$wayland_sway_pid"
+    log "sway (pid $wayland_sway_pid) ended"
+    wayland_sway_pid=""
 }
 
 driver_start_program() {

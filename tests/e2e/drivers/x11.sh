@@ -32,6 +32,14 @@ driver_begin() {
 
 driver_end() { stop_pids "$program_pid" "$wm_pid" "$xvfb_pid"; }
 
+# The X server ends (SIGTERM, as at the end of a session), and with it the
+# window manager's connection.
+driver_stop_display() {
+    stop_pids "$xvfb_pid"
+    log "Xvfb (pid $xvfb_pid) ended"
+    xvfb_pid=""
+}
+
 # Starts openbox, Debian's defaults, and waits until it manages the screen.
 # Its configuration folder is private to the run.
 x11_start_window_manager() {
