@@ -37,7 +37,6 @@ int scanCodeWithoutCharacter(int key) {
         case Qt::Key_F7: return 0x41;
         case Qt::Key_F8: return 0x42;
         case Qt::Key_F9: return 0x43;
-        case Qt::Key_F10: return 0x44;
         case Qt::Key_F11: return 0x57;
         case Qt::Key_F12: return 0x58;
         case Qt::Key_Home: return 0x47;
@@ -87,6 +86,10 @@ KeyAction translateKey(int key, Qt::KeyboardModifiers modifiers, const QString& 
         action.kind = KeyAction::Kind::Pause;
         return action;
     }
+    if (key == Qt::Key_F10) {
+        if ((modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) action.kind = KeyAction::Kind::MenuBar;
+        return action;
+    }
     if (isModifierOrLock(key) || (modifiers & Qt::AltModifier)) return action;
 
     if (const int scan = scanCodeWithoutCharacter(key); scan >= 0) {
@@ -106,6 +109,18 @@ KeyAction translateKey(int key, Qt::KeyboardModifiers modifiers, const QString& 
     }
     if (!action.keys.empty()) action.kind = KeyAction::Kind::Queue;
     return action;
+}
+
+MenuBarKeys::Key menuBarKey(int key) {
+    switch (key) {
+        case Qt::Key_F10: return MenuBarKeys::Key::F10;
+        case Qt::Key_Alt: return MenuBarKeys::Key::Alt;
+        case Qt::Key_Left: return MenuBarKeys::Key::Left;
+        case Qt::Key_Right: return MenuBarKeys::Key::Right;
+        case Qt::Key_Escape: return MenuBarKeys::Key::Escape;
+        case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Space: return MenuBarKeys::Key::Choose;
+        default: return MenuBarKeys::Key::Other;
+    }
 }
 
 KeyAction translateKey(const QKeyEvent& event) {

@@ -11,6 +11,9 @@
 //   End, Page Up/Down, Insert, Delete, the keypad's 5 without Num Lock) is
 //   queued as character 0 with its PC scan code (F1 59, Up 72, ...), so
 //   the key text is 0 followed by the scan code.
+// - F10 is the menu bar's key (MenuBarKeys), as on Windows, and never
+//   queued; so are Alt pressed alone and the keys the bar takes while it
+//   has the keyboard (menuBarKey names them for MenuBarKeys).
 // - Modifier and lock keys alone, keys held with Alt (system keys on
 //   Windows, window-manager keys here) and keys with neither a character
 //   nor a known scan code are not queued.
@@ -26,6 +29,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/common/MenuBarKeys.h"
+
 class QKeyEvent;
 
 namespace kestrel::platform {
@@ -37,7 +42,7 @@ struct KeyEntry {
 };
 
 struct KeyAction {
-    enum class Kind { Ignore, Queue, Pause, Exit };
+    enum class Kind { Ignore, Queue, Pause, Exit, MenuBar };
     Kind kind = Kind::Ignore;
     std::vector<KeyEntry> keys;  // Queue: the entries, in order
 };
@@ -47,5 +52,8 @@ struct KeyAction {
 KeyAction translateKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, std::uint32_t nativeVirtualKey,
                        std::uint32_t nativeScanCode);
 KeyAction translateKey(const QKeyEvent& event);
+
+// What a key (Qt's key code) is to the menu bar.
+MenuBarKeys::Key menuBarKey(int key);
 
 }  // namespace kestrel::platform

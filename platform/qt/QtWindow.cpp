@@ -5,11 +5,14 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstring>
+#include <memory>
 
+#include "platform/common/MenuBarKeys.h"
 #include "platform/qt/QtGuiThread.h"
 #include "platform/qt/QtKeys.h"
 #include "platform/qt/QtSessionEnd.h"
@@ -64,11 +67,25 @@ private:
     double shownRatio_ = 0;
 };
 
+// Qt's own keyboard way into the bar (Alt, with the bar taking the focus)
+// is off: MenuBarKeys gives the same as Windows, F10 included, while the
+// keys stay the window's.
+class WithoutAltNavigation final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 // Reports the mouse button on the menu bar's items to MenuBarPresses and
-// lets the bar go on as usual (the items' own triggers do nothing).
+// lets the bar go on as usual (the items' own triggers do nothing). A
+// press takes the keyboard back from the bar first.
 class MenuBarWatcher final : public QObject {
 public:
-    MenuBarWatcher(MenuBarPresses& presses, QMenuBar* bar) : QObject(bar), presses_(presses), bar_(bar) {}
+    MenuBarWatcher(MenuBarPresses& presses, MenuBarKeys& keys, QMenuBar* bar)
+        : QObject(bar), presses_(presses), keys_(keys), bar_(bar) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -76,6 +93,7 @@ protected:
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick: {
                 const auto* mouse = static_cast<QMouseEvent*>(event);
+                keys_.leave();
                 if (mouse->button() == Qt::LeftButton) presses_.press(itemAt(mouse->position().toPoint()));
                 break;
             }
@@ -102,6 +120,7 @@ private:
     }
 
     MenuBarPresses& presses_;
+    MenuBarKeys& keys_;
     QMenuBar* bar_;
 };
 
@@ -128,8 +147,13 @@ public:
         // Inside the window, where the mouse on it can be watched, also on
         // desktops that would move it to a global menu.
         bar->setNativeMenuBar(false);
+        auto* style = new WithoutAltNavigation;
+        style->setParent(bar);
+        bar->setStyle(style);
         for (const std::string& label : labels) bar->addAction(fromBytes(label));
-        bar->installEventFilter(new MenuBarWatcher(presses, bar));
+        menuKeys_ = std::make_unique<MenuBarKeys>(presses);
+        menuKeys_->reset(static_cast<int>(labels.size()));
+        bar->installEventFilter(new MenuBarWatcher(presses, *menuKeys_, bar));
         layout_->setMenuBar(bar);
         delete bar_;
         bar_ = bar;
@@ -138,6 +162,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
+        event->accept();
+        const MenuBarKeys::Key menuKey = menuBarKey(event->key());
+        // A held F10 or Alt does not go in and out of the bar.
+        const bool repeatedToggle =
+            event->isAutoRepeat() && (menuKey == MenuBarKeys::Key::F10 || menuKey == MenuBarKeys::Key::Alt);
+        if (menuKeys_ != nullptr && !repeatedToggle && menuKeys_->keyPressed(menuKey)) {
+            showMenuHighlight();
+            return;
+        }
         const KeyAction action = translateKey(*event);
         switch (action.kind) {
             case KeyAction::Kind::Queue:
@@ -150,9 +183,33 @@ protected:
                 sink_.exitRequested();
                 break;
             case KeyAction::Kind::Ignore:
+            case KeyAction::Kind::MenuBar:  // without a bar, or held: nothing
                 break;
         }
+    }
+
+    void keyReleaseEvent(QKeyEvent* event) override {
         event->accept();
+        if (menuKeys_ == nullptr || event->isAutoRepeat()) return;
+        menuKeys_->keyReleased(menuBarKey(event->key()));
+        showMenuHighlight();
+    }
+
+    // A press on the chart takes the keyboard back from the bar, as on Windows.
+    void mousePressEvent(QMouseEvent* event) override {
+        if (menuKeys_ != nullptr) {
+            menuKeys_->leave();
+            showMenuHighlight();
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        if (menuKeys_ != nullptr) {
+            menuKeys_->leave();
+            showMenuHighlight();
+        }
+        QWidget::focusOutEvent(event);
     }
 
     void closeEvent(QCloseEvent* event) override {
@@ -164,10 +221,21 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
+    // The bar shows the item that has the keyboard highlighted, as on
+    // Windows; the polls read it from MenuBarPresses.
+    void showMenuHighlight() {
+        if (bar_ == nullptr || menuKeys_ == nullptr) return;
+        const int item = menuKeys_->highlighted();
+        const QList<QAction*> actions = bar_->actions();
+        QAction* shown = item >= 0 && item < actions.size() ? actions.at(item) : nullptr;
+        if (bar_->activeAction() != shown) bar_->setActiveAction(shown);
+    }
+
     InputSink& sink_;
     QVBoxLayout* layout_ = nullptr;
     ChartView* view_ = nullptr;
     QMenuBar* bar_ = nullptr;
+    std::unique_ptr<MenuBarKeys> menuKeys_;
 };
 
 QtWindow::QtWindow() = default;

@@ -9,9 +9,10 @@
 // window grows by the bar's height, so the whole picture stays under it.
 // The window keeps a fixed size and works without a window manager.
 //
-// Keys go to the sink as QtKeys says; the close button (the window
-// manager's close request) asks for an exit and the window stays: the
-// process ends under it.
+// Keys go to the sink as QtKeys says, but for those that MenuBarKeys
+// gives the menu bar (F10, a lone Alt, and every key while the bar has the
+// keyboard); the close button (the window manager's close request) asks
+// for an exit and the window stays: the process ends under it.
 //
 // The other threads never touch the widgets. setTitle queues the title for
 // the GUI thread (the title waits for the window when it does not exist

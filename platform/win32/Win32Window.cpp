@@ -189,15 +189,12 @@ LRESULT Win32Window::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_KEYDOWN:
             keyDown(wParam, lParam);
             return 0;
-        case WM_SYSKEYDOWN:
-            // F10 is a key like the other function keys, not the way into
-            // the menu bar; Alt combinations keep their system meaning
-            // (Alt+F4 closes).
-            if (wParam == VK_F10) {
-                keyDown(wParam, lParam);
-                return 0;
-            }
-            break;
+        // No case for WM_SYSKEYDOWN: the system's handling stands. F10 and
+        // a lone Alt give the menu bar the keyboard (an item lit by it is a
+        // press for the polls, WM_MENUSELECT below), Alt combinations keep
+        // their meaning (Alt+F4 closes). While the bar has the keyboard the
+        // system's menu loop takes every key, so none of them, Escape
+        // included, is queued.
         case WM_CLOSE:
             sink_->exitRequested();
             return 0;

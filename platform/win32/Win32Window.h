@@ -7,7 +7,8 @@
 // character key once, as WM_CHAR gives it (character code and scan code);
 // a key without a character (arrows,
 // function keys...) once, from WM_KEYDOWN, as character code 0 and its scan
-// code; Pause and Ctrl+Break are never queued as keys. The close button
+// code; Pause and Ctrl+Break are never queued as keys, nor are F10 and a
+// lone Alt, which give the menu bar the keyboard as in any Windows program. The close button
 // asks for an exit; the window is never destroyed by us, the process ends
 // under it.
 //

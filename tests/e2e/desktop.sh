@@ -39,7 +39,8 @@
 #   driver_press X Y             press the button there (and hold it)
 #   driver_release               release it
 #   driver_keys KEY...           type keys: Escape space Return Pause
-#                                ctrl+Break and letters
+#                                ctrl+Break F10 Left Right Alt_L and
+#                                letters
 #   driver_close_request         what the window's close button sends
 #   driver_close_request_box     the same for the open report box
 #   driver_box_visible           status 0 while a report box is shown

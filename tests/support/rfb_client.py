@@ -10,7 +10,8 @@ a headless compositor, through wayvnc listening on a UNIX socket.
     rfb_client.py SOCKET keys [--pause SECONDS] KEY...
 
 X and Y are the output's pixels. KEY is a letter or digit, or one of Escape
-space Return Pause Break, each optionally after "ctrl+" (held around it).
+space Return Pause Break F10 Left Right Alt_L, each optionally after "ctrl+"
+(held around it).
 Keys are sent one after another, down and up, with a pause between them
 (default 0.1 s). After a click or a release the pointer moves to the
 output's bottom-right corner, out of the screenshots of the window. Speaks RFB 3.8 with security type None, and only sends:
@@ -28,6 +29,10 @@ KEYSYMS = {
     "Return": 0xFF0D,
     "Pause": 0xFF13,
     "Break": 0xFF6B,
+    "F10": 0xFFC7,
+    "Left": 0xFF51,
+    "Right": 0xFF53,
+    "Alt_L": 0xFFE9,
     "ctrl": 0xFFE3,
 }
 
