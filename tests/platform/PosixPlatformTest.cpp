@@ -151,8 +151,10 @@ TEST(PosixFiles, BackslashIsASeparatorOrACharacterAsAsked) {
 
 // Each stop signal, twice, in a process of its own (the handlers stay for
 // good): the process is not ended by it, and `stop` runs once per signal.
+// The child is forked, not started anew: under the emulator of a cross
+// build the test program cannot start itself.
 TEST(StopSignalsDeathTest, EachStopSignalCallsStopInsteadOfEndingTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     struct Case {
         int signal;
         const char* why;
