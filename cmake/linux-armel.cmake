@@ -31,9 +31,14 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # has no 64-bit atomic instructions, and libatomic, which does them there,
 # brings ARMv7 code that it picks at run time, so that the program would
 # say ARMv7 (readelf -A). ARMv6K has LDREXD and STREXD, which the compiler
-# then uses inline. The libraries stay armel's ARMv5TE.
-set(CMAKE_C_FLAGS_INIT -march=armv6k)
-set(CMAKE_CXX_FLAGS_INIT -march=armv6k)
+# then uses inline. The libraries stay armel's ARMv5TE, and libstdc++'s
+# headers must see the int atomics as its library was built with them
+# (not always lock-free): by ATOMIC_INT_LOCK_FREE they choose the layout of
+# std::future's state and whether its waits are the library's futex calls,
+# which an ARMv5TE libstdc++ does not have.
+set(kestrel_armv6_flags "-march=armv6k -U__GCC_ATOMIC_INT_LOCK_FREE -D__GCC_ATOMIC_INT_LOCK_FREE=1")
+set(CMAKE_C_FLAGS_INIT ${kestrel_armv6_flags})
+set(CMAKE_CXX_FLAGS_INIT ${kestrel_armv6_flags})
 
 # A static program needs no root of libraries in the emulator.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-arm-static -cpu arm1176)
