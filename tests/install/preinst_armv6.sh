@@ -4,8 +4,9 @@
 # package refuses an ARMv6 (Raspberry Pi Zero, Zero W, Pi 1), naming the
 # processor and the armv6 archive, and installs on an ARMv7 or later with
 # a 32-bit or a 64-bit kernel; the other architectures' packages never
-# refuse. The script is tested as dh_installdeb makes it: the package's
-# architecture in place of #DEB_HOST_ARCH#, #DEBHELPER# left as a comment.
+# refuse. The source's script is tested as dh_installdeb makes it: the
+# package's architecture in place of #DEB_HOST_ARCH#, #DEBHELPER# left as a
+# comment; a built armhf package's script (dpkg-deb -e) as it is.
 #
 #   preinst_armv6.sh [PREINST]   (default: debian/kestrel.preinst)
 set -euo pipefail
@@ -18,8 +19,16 @@ trap 'rm -rf "$work"' EXIT
 
 sh -n "$preinst" || fail "$preinst is not valid sh"
 grep -qx 'set -e' "$preinst" || fail "$preinst has no line 'set -e'"
-grep -qx '#DEBHELPER#' "$preinst" || fail "$preinst has no line #DEBHELPER#"
-for arch in armhf arm64 amd64; do
+# The source's script, with its tokens; or a built armhf package's
+# (dpkg-deb -e), where dh_installdeb has replaced them: its rows alone.
+if grep -q '#DEB_HOST_ARCH#' "$preinst"; then
+    grep -qx '#DEBHELPER#' "$preinst" || fail "$preinst has no line #DEBHELPER#"
+    arches=(armhf arm64 amd64)
+else
+    ! grep -q '#[A-Z_]*#' "$preinst" || fail "$preinst holds a token dh_installdeb did not replace"
+    arches=(armhf)
+fi
+for arch in "${arches[@]}"; do
     sed "s/#DEB_HOST_ARCH#/$arch/g" "$preinst" >"$work/preinst-$arch"
 done
 
@@ -51,6 +60,7 @@ make_uname() {
 }
 for case in "${cases[@]}"; do
     IFS='|' read -r arch machine cpuinfo expected why <<<"$case"
+    [[ -f $work/preinst-$arch ]] || continue
     make_uname "$machine"
     cpuinfo_path=$fixtures/$cpuinfo
     [[ $cpuinfo == missing ]] && cpuinfo_path=$work/no-cpuinfo
