@@ -18,6 +18,10 @@ set(KESTREL_TARGET_TRIPLET arm-linux-gnueabi)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)
 
 set(KESTREL_ARMEL_ROOT /opt/kestrel-armel CACHE PATH "Debian's armel library packages, unpacked (dpkg -x)")
+if(NOT EXISTS ${KESTREL_ARMEL_ROOT}/packages)
+  message(FATAL_ERROR "${KESTREL_ARMEL_ROOT} holds no unpacked armel libraries: run scripts/install-deps.sh, "
+                      "or name another folder with -DKESTREL_ARMEL_ROOT=...")
+endif()
 # The compiler's own root (libc, libstdc++) and the unpacked packages; never
 # the build machine's / (CMake looks in ROOT/usr/lib/TRIPLET through
 # CMAKE_LIBRARY_ARCHITECTURE).
