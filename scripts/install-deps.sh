@@ -38,6 +38,16 @@ for arch in "${pi_arches[@]}"; do
   fi
 done
 
+# The ARMv6 build (preset linux-armv6, static): Debian's armel cross
+# compiler, and armel's static libpng, zlib, xxHash and GoogleTest unpacked
+# into a root of their own (cmake/linux-armel.cmake) rather than installed:
+# Debian's security archive has no armel, so libc6:armel never matches this
+# machine's libc6, which installed armel packages would need.
+packages+=(crossbuild-essential-armel)
+armel_root=/opt/kestrel-armel
+armel_packages=(libpng-dev:armel zlib1g-dev:armel libxxhash-dev:armel libgtest-dev:armel libgmock-dev:armel)
+grep -qx armel <<<"$foreign" || "${sudo_cmd[@]}" dpkg --add-architecture armel
+
 native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
@@ -56,4 +66,21 @@ if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The armel root: the candidates' versions, unpacked again when one changes.
+armel_wanted=$(apt-cache policy "${armel_packages[@]}" | awk '/^[^ ]/ { p = $1 } /Candidate:/ { print p $2 }')
+if [[ $armel_wanted == *"(none)"* ]]; then
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+  armel_wanted=$(apt-cache policy "${armel_packages[@]}" | awk '/^[^ ]/ { p = $1 } /Candidate:/ { print p $2 }')
+fi
+if [[ $(cat "$armel_root/packages" 2>/dev/null) != "$armel_wanted" ]]; then
+  echo "install-deps: unpacking ${armel_packages[*]} into $armel_root"
+  armel_debs=$(mktemp -d)
+  chmod 777 "$armel_debs"  # apt-get download writes as _apt
+  (cd "$armel_debs" && apt-get -o DPkg::Lock::Timeout=900 download -qq "${armel_packages[@]}")
+  "${sudo_cmd[@]}" rm -rf "$armel_root"
+  for deb in "$armel_debs"/*.deb; do "${sudo_cmd[@]}" dpkg -x "$deb" "$armel_root"; done
+  "${sudo_cmd[@]}" tee "$armel_root/packages" <<<"$armel_wanted" >/dev/null
+  rm -rf "$armel_debs"
 fi

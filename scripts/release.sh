@@ -6,6 +6,7 @@
 #   build/release/kestrel-VERSION-linux-x86_64.tar.gz
 #   build/release/kestrel-VERSION-linux-aarch64.tar.gz   (Raspberry Pi OS 64-bit)
 #   build/release/kestrel-VERSION-linux-armhf.tar.gz     (Raspberry Pi OS 32-bit)
+#   build/release/kestrel-VERSION-linux-armv6.tar.gz     (Raspberry Pi Zero and Pi 1: the live chart)
 #   build/release/kestrel_VERSION_amd64.deb, _arm64.deb, _armhf.deb
 #   build/release/SHA256SUMS
 #
@@ -164,12 +165,29 @@ DESTDIR="$work/deb-tree-amd64" cmake --install "$work/linux" --prefix /usr --str
 make_deb amd64 "$work/deb-tree-amd64"
 stage_pi_linux linux-aarch64 aarch64 arm64
 stage_pi_linux linux-armhf armhf armhf
+
+# The Raspberry Pi Zero and Pi 1 (ARMv6, which the armhf programs do not
+# run on): kestrel-render alone, static (preset linux-armv6), laid out as an
+# installed tree, bin/ and share/kestrel/, so that --user-folder finds the
+# samples beside it, with the user service's unit and
+# install-chart-service.sh, which sets the service up from wherever the
+# folder was unpacked. The path map goes in by CFLAGS and CXXFLAGS, which
+# CMake puts before the toolchain's own flags (the processor's), where
+# CMAKE_C_FLAGS given on the command line would take their place.
+pi6=kestrel-$version-linux-armv6
+(cd "$src" && CFLAGS="$map" CXXFLAGS="$map" cmake --preset linux-armv6 -B "$work/linux-armv6" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF) >/dev/null
+cmake --build "$work/linux-armv6" -j "$jobs" --target kestrel-render
+cmake --install "$work/linux-armv6" --prefix "$work/stage/$pi6" --strip >/dev/null
+install -m 0644 "$src/dist/linux/kestrel-chart.service" "$work/stage/$pi6/kestrel-chart.service"
+install -m 0755 "$src/dist/linux/install-chart-service.sh" "$work/stage/$pi6/install-chart-service.sh"
+
 python3 "$src/scripts/pack_release.py" zip "$work/stage/$windows" "$out/$windows.zip"
 python3 "$src/scripts/make_msi.py" "$work/stage/$windows" "$version" "$out/$windows.msi"
-for folder in "$linux" "$pi64" "$pi32"; do
+for folder in "$linux" "$pi64" "$pi32" "$pi6"; do
     python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$folder" "$out/$folder.tar.gz"
 done
-(cd "$out" && sha256sum "$windows.msi" "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "${debs[@]}" >SHA256SUMS)
+(cd "$out" && sha256sum "$windows.msi" "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" "${debs[@]}" >SHA256SUMS)
 
 echo "release: in $out:" >&2
 (cd "$out" && cat SHA256SUMS) >&2

@@ -173,8 +173,10 @@ fi
 # with Debian's cross compilers: under qemu-user, their portable unit tests
 # and kestrel-render's golden pictures, and kestrel on Xvfb against the
 # picture of this machine's kestrel-render (build/linux, from the unit
-# stage).
-for preset in linux-aarch64 linux-armhf; do
+# stage). linux-armv6 (the Pi Zero and Pi 1): the static kestrel-render
+# and the portable tests under qemu as an ARM1176, with its checks of the
+# program (label armv6: ARMv6 code, no interpreter, 1,000 refreshes).
+for preset in linux-aarch64 linux-armhf linux-armv6; do
     if build "$preset" -DKESTREL_HOST_BUILD="$root/build/linux"; then
         run_ctest "$preset" --preset "$preset" -j "$jobs" || stage_failed pi "$preset"
     else

@@ -31,8 +31,9 @@ windows=kestrel-$version-windows-x64
 linux=kestrel-$version-linux-x86_64
 pi64=kestrel-$version-linux-aarch64
 pi32=kestrel-$version-linux-armhf
+pi6=kestrel-$version-linux-armv6
 debs=(kestrel_${version}_amd64.deb kestrel_${version}_arm64.deb kestrel_${version}_armhf.deb)
-expected=$(printf '%s\n' "$windows.msi" "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "${debs[@]}" | sort | tr '\n' ' ')
+expected=$(printf '%s\n' "$windows.msi" "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" "${debs[@]}" | sort | tr '\n' ' ')
 [[ $(cut -d' ' -f3 "$RELEASE_DIR/SHA256SUMS" | sort | tr '\n' ' ') == "$expected" ]] ||
     fail "SHA256SUMS does not list exactly: $expected"
 

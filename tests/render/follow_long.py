@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """kestrel-render --every 0.01 over a log that grows, for 5,000 refreshes.
 
-    follow_long.py KESTREL_RENDER SAMPLE_FOLDER WORK_FOLDER [--refreshes N]
+    follow_long.py KESTREL_RENDER SAMPLE_FOLDER WORK_FOLDER [--refreshes N] [--emulator WORDS]
 
 The follower is meant to run for months beside the decoder: it must not
 end by itself (the program's virtual clock once stopped it after 60
@@ -20,6 +20,10 @@ follower has refreshed at least as often as it says. It checks:
     twice, so the last refresh began after the last append), the picture is
     byte for byte the one a one-shot kestrel-render of the folder writes.
 Everything it starts it stops by process id, also when it fails.
+
+--emulator runs kestrel-render of a cross build under the emulator, its
+words joined by '|' (as CMAKE_CROSSCOMPILING_EMULATOR, list joined); the
+memory is then the emulator's, the program's with the emulator's own.
 """
 
 import argparse
@@ -95,7 +99,9 @@ def main():
     parser.add_argument("sample")
     parser.add_argument("work")
     parser.add_argument("--refreshes", type=int, default=5000)
+    parser.add_argument("--emulator", default="")
     args = parser.parse_args()
+    render = [word for word in args.emulator.split("|") if word] + [args.render]
 
     shutil.rmtree(args.work, ignore_errors=True)
     station = os.path.join(args.work, "station")
@@ -108,7 +114,7 @@ def main():
     rng = random.Random(7)
 
     stderr = open(os.path.join(args.work, "render.log"), "wb")
-    process = subprocess.Popen([args.render, "--every", "0.01", station, picture], stderr=stderr)
+    process = subprocess.Popen(render + ["--every", "0.01", station, picture], stderr=stderr)
     log("kestrel-render --every 0.01 started, process %d" % process.pid)
     started = time.monotonic()
     appended = 0
@@ -129,7 +135,7 @@ def main():
                 with open(picture, "rb") as f:
                     followed = f.read()
                 expected = os.path.join(args.work, "expected.png")
-                subprocess.run([args.render, station, expected], check=True, stderr=subprocess.DEVNULL)
+                subprocess.run(render + [station, expected], check=True, stderr=subprocess.DEVNULL)
                 with open(expected, "rb") as f:
                     drawn = f.read()
                 if followed != drawn:
