@@ -78,8 +78,9 @@ driver_begin() {
     printf 'output HEADLESS-1 resolution %dx%d scale %d\ndefault_border normal\nxwayland disable\n' \
         $((WAYLAND_LAYOUT_WIDTH * wayland_scale)) $((WAYLAND_LAYOUT_HEIGHT * wayland_scale)) "$wayland_scale" \
         >"$own/config"
-    cp "$own/config" "$session/config"
     chmod 0644 "$own/config"
+    # A copy stays with the logs, for a failed run.
+    cp "$own/config" "$session/config"
     "${as[@]}" env -i HOME="$own/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         sway -c "$own/config" >"$session/sway.log" 2>&1 &
