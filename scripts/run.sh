@@ -64,7 +64,7 @@ program_pid=""
 cleanup() {
     set +e
     stop_pids "$shooter_pid" "$generator_pid"
-    [[ $mode == wine ]] && wine_stop_server
+    [[ $mode == wine ]] && wine_stop_server && wine_unmap_folder
     stop_pids "$program_pid" "$xvfb_pid"
 }
 trap cleanup EXIT
@@ -105,7 +105,10 @@ fi
 
 echo "run: starting $program_file in $run_dir (Escape then a key, or the close button, ends it)"
 if [[ $mode == wine ]]; then
-    "$WINE" "$run_dir/$program_file" &
+    # As drive K:, the run folder's Windows paths stay short (MAX_PATH)
+    # however long the checkout's path is.
+    wine_map_folder "$run_dir"
+    (cd "$run_dir" && exec "$WINE" "$WINE_DRIVE\\$program_file") &
 else
     # Error reports also come here, one line each.
     "$run_dir/$program_file" &

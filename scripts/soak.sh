@@ -67,7 +67,7 @@ cp sample/KestrelUS003.set sample/spots.log "$station/"
 cp build/linux/kestrel "$station/kestrel"
 log_name=$(head -n1 "$station/KestrelUS003.set" | tr -d '\r')
 
-xvfb_pid="" generator_pid="" render_pid="" kestrel_pid="" answerer_pid=""
+xvfb_pid="" generator_pid="" render_pid="" kestrel_pid="" answerer_pid="" runtime=""
 cleanup() {
     local status=$?
     set +e
@@ -81,6 +81,7 @@ cleanup() {
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
     fi
+    [[ -n $runtime ]] && rm -rf "$runtime"
     exit "$status"
 }
 trap cleanup EXIT
@@ -92,9 +93,10 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>"$soa
 xvfb_pid=$!
 read -r -t 20 number <"$fifo" || { say "Xvfb did not start"; exit 1; }
 export DISPLAY=":$number"
-mkdir -p "$soak_dir/xdg"
-chmod 700 "$soak_dir/xdg"
-export XDG_RUNTIME_DIR=$soak_dir/xdg
+# Qt's runtime folder, where sockets may go: short whatever the checkout's path.
+source tests/support/processes.sh
+runtime=$(make_short_dir)
+export XDG_RUNTIME_DIR=$runtime
 say "Xvfb on $DISPLAY (pid $xvfb_pid); $minutes min, follower every $every s, $rate records a second"
 
 "$python" tools/spotgen/spotgen.py "$station/$log_name" --rate "$rate" >"$soak_dir/spotgen.txt" 2>&1 &

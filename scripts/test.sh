@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the Windows program
 # (win64 preset) and the Linux tests (linux preset), runs the unit tests and
-# the end-to-end tests of kestrel.exe under Wine on Xvfb, then the unit tests
+# the end-to-end tests of kestrel.exe under Wine on Xvfb (and a few of them
+# again from a copy of the sources at a long path), then the unit tests
 # again with the portable extended arithmetic (portable preset), under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests
 # that run threads at once under ThreadSanitizer, the Raspberry Pi builds'
@@ -119,6 +120,37 @@ run_ctest() {
     return "$status"
 }
 
+# any_folder_stage: one end-to-end scenario of each desktop, and the unit
+# test whose child gives up root, from a copy of the sources whose path is
+# 250 characters long, inside a folder closed to other users (mode 0700):
+# a socket or Windows path made from the checkout's path, or a file that a
+# desktop's own user must read there, fails them. The copy is configured
+# with the linux preset and builds only what those tests run; kestrel.exe
+# is this run's. Removed again when it passes.
+any_folder_tests='^(e2e_(wine|x11|openbox|wayland)_chart_matches_render|FaultBetweenPassesUnreadable\..*)$'
+any_folder_build() {
+    local closed=$root/build/any-folder/closed name
+    rm -rf "$root/build/any-folder"
+    mkdir -p -m 0700 "$closed"
+    name=$(printf 'kestrel-checkout-at-a-long-path-%.0s' {1..10})
+    any_folder_copy=$closed/${name:0:$((250 - ${#closed} - 1 > 16 ? 250 - ${#closed} - 1 : 16))}
+    mkdir "$any_folder_copy"
+    tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$any_folder_copy" -xf - && (
+        cd "$any_folder_copy" &&
+            cmake --preset linux "${debug_info[@]}" -DKESTREL_WIN64_EXE="$kestrel_exe" >/dev/null &&
+            cmake --build --preset linux -j "$jobs" --target kestrel kestrel-render e2e_row30_mask robust_fault_test
+    )
+}
+any_folder_stage() {
+    if ! timed "build any-folder" any_folder_build; then
+        stage_failed any-folder build
+    elif run_ctest any-folder --test-dir "$any_folder_copy/build/linux" -j 4 --output-on-failure -R "$any_folder_tests"; then
+        rm -rf "$root/build/any-folder"
+    else
+        stage_failed any-folder
+    fi
+}
+
 timed installs scripts/install-deps.sh || stage_failed deps
 
 kestrel_exe=""
@@ -140,12 +172,15 @@ if build linux -DKESTREL_WIN64_EXE="$kestrel_exe"; then
         # apart), each on its own display. They mostly wait on the
         # programs: the four together keep a 2-core machine about half busy.
         run_ctest e2e --preset linux -j 4 --label-regex e2e --fixture-exclude-setup release_archives || stage_failed e2e
+        any_folder_stage
     else
         stage_failed e2e "not run"
+        stage_failed any-folder "not run"
     fi
 else
     stage_failed unit build
     stage_failed e2e "not run"
+    stage_failed any-folder "not run"
 fi
 
 # The unit tests and the golden pictures again with Real computed by the

@@ -13,6 +13,12 @@
 # its own folder is the one it reads from), elsewhere/ (the working folder
 # it is started from), and what the run leaves: stdout.txt, stderr.txt,
 # screenshots. It is removed when the scenario passes and kept when it fails.
+# What must not depend on the checkout's path goes into $short_dir instead,
+# a private folder /tmp/kestrel-XXXXXX (make_short_dir, processes.sh),
+# removed when the scenario ends either way: the desktop's sockets (a socket's
+# path holds 107 bytes) and what the desktop's own user must read when it is
+# not the test's (sway's, run as root). The run folder may then lie anywhere,
+# in a folder closed to other users too.
 # Everything started is ended on exit by process id (driver_end, then
 # stop_pids of the run's own helpers), also on failure; when CTest kills the
 # scenario outright, a guard outside its process tree does it (wine).
@@ -89,6 +95,7 @@ wayland)
 esac
 
 run_dir=""
+short_dir=""
 program_pid=""
 program_status=""
 helper_pids=()
@@ -98,6 +105,10 @@ desktop_cleanup() {
     set +e
     driver_end
     end_run "$status" "$run_dir" "$program_pid" "${helper_pids[@]}"
+    if [[ -n $short_dir ]]; then
+        rm -rf "$short_dir"
+        ((status == 0)) || log "the run's sockets were in $short_dir (removed)"
+    fi
     # The kept folder holds the screenshots, stdout.txt and stderr.txt.
     if ((status != 0)) && [[ -s $run_dir/stderr.txt ]]; then
         head -n 40 "$run_dir/stderr.txt" | sed 's/^/  stderr: /' >&2
@@ -119,9 +130,8 @@ desktop_begin() {
     trap 'exit 130' INT TERM
     desktop_client_size
     mkdir -p "$E2E_BUILD/e2e-runs"
-    # A short name: sockets made inside it (sway's) must stay within the
-    # 108 bytes of a socket's path.
-    run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/$E2E_DESKTOP-$(basename "$0" .sh | cut -c1-12).XXXXXX")
+    run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/$E2E_DESKTOP-$(basename "$0" .sh).XXXXXX")
+    short_dir=$(make_short_dir) || fail "could not make a folder in /tmp"
     mkdir -p "$run_dir/program" "$run_dir/elsewhere"
     cp "$E2E_DIR"/fixtures/* "$run_dir/program/"
     [[ $E2E_DESKTOP == wine ]] || qt_prepare_folder

@@ -27,6 +27,7 @@ deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' -print -quit)
 (($(id -u) == 0)) || fail "needs root to make the test users"
 
 users=()
+users_dir=""
 installed_here=false
 deb_cleanup() {
     local status=$? user
@@ -37,9 +38,9 @@ deb_cleanup() {
         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 remove -y -qq kestrel >/dev/null
     fi
     if ((status == 0)); then
-        rm -rf "$run_dir"
+        rm -rf "$run_dir" "$users_dir"
     else
-        log "kept $run_dir"
+        log "kept $run_dir and the users' $users_dir"
         for err in "$run_dir"/*.err; do
             [[ -s $err ]] && sed "s|^|  $(basename "$err"): |" "$err" >&2
         done
@@ -51,23 +52,20 @@ trap 'exit 130' INT TERM
 
 mkdir -p "$E2E_BUILD/e2e-runs"
 run_dir=$(mktemp -d "$E2E_BUILD/e2e-runs/deb-install.XXXXXX")
-# The test users read the unpacked package and run the stub from here.
-chmod 0755 "$run_dir"
-mkdir -p "$run_dir/bin" "$run_dir/homes"
-chmod 0755 "$run_dir/bin" "$run_dir/homes"
-: >"$run_dir/opened.txt"
-chmod 0666 "$run_dir/opened.txt"
-cat >"$run_dir/bin/xdg-open" <<STUB
+# What the test users reach (their homes, the unpacked package, the stub)
+# is in a folder of its own that they can pass through, wherever the run
+# folder is: the checkout may lie in a folder closed to them.
+users_dir=$(make_short_dir) || fail "could not make a folder in /tmp"
+chmod 0711 "$users_dir"
+mkdir -p "$users_dir/bin" "$users_dir/homes"
+chmod 0755 "$users_dir/bin" "$users_dir/homes"
+: >"$users_dir/opened.txt"
+chmod 0666 "$users_dir/opened.txt"
+cat >"$users_dir/bin/xdg-open" <<STUB
 #!/bin/sh
-echo "\$PWD|\$*" >>"$run_dir/opened.txt"
+echo "\$PWD|\$*" >>"$users_dir/opened.txt"
 STUB
-chmod 0755 "$run_dir/bin/xdg-open"
-dir=$run_dir
-while [[ $dir != / ]]; do
-    mode=$(stat -c %a "$dir")
-    ((${mode: -1} & 1)) || fail "$dir is not open to other users; the test users cannot reach the run folder"
-    dir=$(dirname "$dir")
-done
+chmod 0755 "$users_dir/bin/xdg-open"
 
 install_package() {
     if [[ ${CI:-} == true ]]; then
@@ -76,10 +74,10 @@ install_package() {
         installed_here=true
         prefix=/usr
     else
-        rm -rf "$run_dir/root"
-        dpkg -x "$deb" "$run_dir/root"
-        chmod 0755 "$run_dir/root"
-        prefix=$run_dir/root/usr
+        rm -rf "$users_dir/root"
+        dpkg -x "$deb" "$users_dir/root"
+        chmod 0755 "$users_dir/root"
+        prefix=$users_dir/root/usr
     fi
 }
 remove_package() {
@@ -89,7 +87,7 @@ remove_package() {
         installed_here=false
         [[ ! -e /usr/bin/kestrel ]] || fail "/usr/bin/kestrel is still there after the purge"
     else
-        rm -rf "$run_dir/root"
+        rm -rf "$users_dir/root"
     fi
 }
 install_package
@@ -99,19 +97,19 @@ samples=$prefix/share/kestrel
 # A user of the machine, made for the test: make_user NAME sets HOME_OF_NAME.
 make_user() {
     local name=kt-$1-$$
-    useradd --home-dir "$run_dir/homes/$1" --create-home --shell /bin/sh --user-group "$name" ||
+    useradd --home-dir "$users_dir/homes/$1" --create-home --shell /bin/sh --user-group "$name" ||
         fail "useradd $name failed"
     users+=("$name")
-    install -d -m 0700 -o "$name" -g "$name" "$run_dir/homes/$1/runtime"
+    install -d -m 0700 -o "$name" -g "$name" "$users_dir/homes/$1/runtime"
     printf -v "user_$1" '%s' "$name"
 }
 # user_command KEY sets user_cmd to the words that run a command as the test
 # user of make_user KEY, with a clean environment; as KEY COMMAND... runs it.
 user_command() {
-    local name=user_$1 home=$run_dir/homes/$1
+    local name=user_$1 home=$users_dir/homes/$1
     name=${!name}
     user_cmd=(setpriv --reuid="$name" --regid="$name" --init-groups -- env -i HOME="$home" USER="$name"
-        LOGNAME="$name" PATH="$run_dir/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime")
+        LOGNAME="$name" PATH="$users_dir/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime")
 }
 as() {
     user_command "$1"
@@ -131,7 +129,7 @@ start_kestrel() {
     local name=user_$1
     # exec: the process id is kestrel's own, so stopping it ends kestrel.
     (
-        cd "$run_dir/homes/$1"
+        cd "$users_dir/homes/$1"
         user_command "$1"
         exec "${user_cmd[@]}" "$prefix/bin/kestrel" >"$run_dir/$1.out" 2>"$run_dir/$1.err"
     ) &
@@ -148,13 +146,13 @@ no_boxes() {
 }
 # folder_state KEY: the user's Kestrel folder, names, modes, owners and sums.
 folder_state() {
-    local folder=$run_dir/homes/$1/.config/kestrel
+    local folder=$users_dir/homes/$1/.config/kestrel
     (cd "$folder" && stat -c '%n %a %U' . * && sha256sum -- *)
 }
 
 # --- The first user's first start.
 make_user a
-folder_a=$run_dir/homes/a/.config/kestrel
+folder_a=$users_dir/homes/a/.config/kestrel
 [[ ! -e $folder_a ]] || fail "the folder is there before the first start"
 start_kestrel a
 driver_wait_window 30
@@ -171,9 +169,9 @@ log "the folder $folder_a is the user's, made from the samples"
 # "Edit setup file" opens the user's own setup file.
 menu_place "Edit setup file"
 driver_click "$MENU_X" "$MENU_Y"
-wait_until 5 "xdg-open to be called" test -s "$run_dir/opened.txt" || fail "Edit setup file did not call xdg-open"
-[[ $(cat "$run_dir/opened.txt") == "$folder_a|KestrelUS003.set" ]] ||
-    fail "xdg-open was called as \"$(cat "$run_dir/opened.txt")\", not in $folder_a"
+wait_until 5 "xdg-open to be called" test -s "$users_dir/opened.txt" || fail "Edit setup file did not call xdg-open"
+[[ $(cat "$users_dir/opened.txt") == "$folder_a|KestrelUS003.set" ]] ||
+    fail "xdg-open was called as \"$(cat "$users_dir/opened.txt")\", not in $folder_a"
 log "Edit setup file: xdg-open KestrelUS003.set in $folder_a"
 
 # The user saves a changed setup file (the first watched call replaced);
@@ -203,11 +201,11 @@ log "the second user got a folder of their own"
 
 # --- A third user who never started kestrel: the service's way.
 make_user c
-as c "$prefix/bin/kestrel-render" --user-folder "$run_dir/homes/c/chart.png" 2>"$run_dir/c.err" ||
+as c "$prefix/bin/kestrel-render" --user-folder "$users_dir/homes/c/chart.png" 2>"$run_dir/c.err" ||
     fail "kestrel-render --user-folder failed"
-cmp -s "$samples/KestrelUS003.set" "$run_dir/homes/c/.config/kestrel/KestrelUS003.set" ||
+cmp -s "$samples/KestrelUS003.set" "$users_dir/homes/c/.config/kestrel/KestrelUS003.set" ||
     fail "kestrel-render --user-folder did not make the folder"
-compare -metric AE "$expected" "$run_dir/homes/c/chart.png" null: 2>/dev/null ||
+compare -metric AE "$expected" "$users_dir/homes/c/chart.png" null: 2>/dev/null ||
     fail "kestrel-render --user-folder drew something else than the samples"
 log "kestrel-render --user-folder made the third user's folder and drew the samples"
 

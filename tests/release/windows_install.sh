@@ -57,12 +57,16 @@ KESTREL_EXE=$packaged/kestrel.exe
 desktop_begin
 mv "$extracted" "$run_dir/package"
 packaged=$run_dir/package/Programs/Kestrel
+# msiexec is given the package's Windows path on the run folder's drive,
+# short wherever the release folder is.
+cp "$package" "$run_dir/"
+package=$run_dir/$(basename "$package")
 
 # msi ACTION PACKAGE NAME: msiexec /ACTION PACKAGE /qn, its log in NAME.log;
 # sets msi_status.
 msi() {
     msi_status=0
-    "$WINE" msiexec "/$1" "$2" /qn /l*v "$(winpath "$run_dir/$3.log")" >/dev/null 2>&1 || msi_status=$?
+    "$WINE" msiexec "/$1" "$(winpath "$2")" /qn /l*v "$(winpath "$run_dir/$3.log")" >/dev/null 2>&1 || msi_status=$?
     log "msiexec /$1 $(basename "$2"): exit status $msi_status (log $run_dir/$3.log)"
 }
 # winpath UNIX_PATH: the Windows name of a file under Wine.

@@ -243,6 +243,9 @@ TEST(FaultBetweenPassesUnreadable, UnreadableLogReportsPermissionDenied) {
                 if (::chown(path.c_str(), 65534, 65534) != 0) ::_exit(3);
             }
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            // The test's working folder may be closed to that user (a
+            // checkout in root's home), and the run comes back to it.
+            if (::chdir(station.folder.c_str()) != 0) ::_exit(3);
         }
         const auto run = runProgram(station.folder, [&] { ::chmod(station.log.c_str(), 0); }, nullptr);
         std::string out = run.exitCode == std::optional<std::uint32_t>(0) ? "exit0" : "noexit";

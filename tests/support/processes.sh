@@ -16,6 +16,14 @@
 #                    each PID (stop_pids), removes the test's folder DIR
 #                    when STATUS is 0 and otherwise says that it kept it;
 #                    returns 0 (the trap then exits with STATUS).
+# make_short_dir     makes a private folder with a short path of its own,
+#                    /tmp/kestrel-XXXXXX (mode 0700), and prints it. It is
+#                    for what a long checkout path would break: UNIX sockets
+#                    (a socket's path holds at most 107 bytes), and what the
+#                    test's other users must reach when the checkout lies in
+#                    a folder closed to them (root's home). Not under TMPDIR,
+#                    which can be as long as the checkout's path; the caller
+#                    removes it when it ends, passed or failed.
 
 stop_pids() {
     local pid waited
@@ -65,3 +73,5 @@ end_run() {
     fi
     return 0
 }
+
+make_short_dir() { mktemp -d /tmp/kestrel-XXXXXX; }

@@ -13,9 +13,19 @@
 # wine_stop_server   asks the prefix's Wine server to end its programs and
 #                    waits until it is gone, so that the next run never meets
 #                    this one's Wine.
+# wine_map_folder DIR
+#                    makes DIR the prefix's drive K: (WINE_DRIVE), and Wine
+#                    then names what lies under DIR by that drive (a program
+#                    started in DIR/sub has K:\sub as its working folder).
+#                    A Windows path holds 259 characters (MAX_PATH; beyond,
+#                    Wine cannot even enter the folder): through the drive,
+#                    the program's paths stay short however long the
+#                    checkout's path is.
+# wine_unmap_folder  removes the drive again.
 
 readonly WINE=/usr/lib/wine/wine64
 readonly WINESERVER=/usr/lib/wine/wineserver
+readonly WINE_DRIVE='K:'
 
 wine_use_prefix() {
     export WINEPREFIX=$1
@@ -45,6 +55,14 @@ wine_stop_server() {
     # Both fail when no server runs, which is fine.
     "$WINESERVER" -k 2>/dev/null || true
     "$WINESERVER" -w 2>/dev/null || true
+}
+
+wine_map_folder() {
+    ln -sfn "$1" "$WINEPREFIX/dosdevices/${WINE_DRIVE,,}"
+}
+wine_unmap_folder() {
+    [[ -n ${WINEPREFIX:-} ]] || return 0
+    rm -f "$WINEPREFIX/dosdevices/${WINE_DRIVE,,}"
 }
 
 # wine_start_guard LOCKDIR XVFB_PID

@@ -2,8 +2,9 @@
 # system: sourced by desktop.sh before drivers/x11.sh or drivers/wayland.sh.
 #
 # qt_prepare_folder (desktop_begin calls it before driver_begin) puts kestrel
-# into $run_dir/program/, a private runtime folder into $run_dir/xdg/ (Qt
-# warns without one), and into $run_dir/bin/ a stub xdg-open that records
+# into $run_dir/program/, a private runtime folder into $short_dir/xdg/ (Qt
+# warns without one; sockets may go there), and into $run_dir/bin/ a stub
+# xdg-open that records
 # each call as a line "DIRECTORY|ARGUMENTS" in $run_dir/opened.txt. The
 # program's PATH is $program_path: the stub's folder first.
 #
@@ -18,13 +19,15 @@
 #                        static -L / for the Pi builds)
 
 program_path=""
+qt_runtime=""
 
 qt_prepare_folder() {
     : "${KESTREL_QT_EXE:?}"
     [[ -x $KESTREL_QT_EXE ]] || fail "no program at $KESTREL_QT_EXE"
     cp "$KESTREL_QT_EXE" "$run_dir/program/kestrel"
-    mkdir -p "$run_dir/bin" "$run_dir/xdg"
-    chmod 700 "$run_dir/xdg"
+    mkdir -p "$run_dir/bin"
+    qt_runtime=$short_dir/xdg
+    install -d -m 0700 "$qt_runtime"
     cat >"$run_dir/bin/xdg-open" <<STUB
 #!/bin/sh
 echo "\$PWD|\$*" >>"$run_dir/opened.txt"
@@ -32,7 +35,7 @@ STUB
     chmod +x "$run_dir/bin/xdg-open"
     : >"$run_dir/opened.txt"
     program_path=$run_dir/bin:$PATH
-    export XDG_RUNTIME_DIR="$run_dir/xdg"
+    export XDG_RUNTIME_DIR=$qt_runtime
 }
 
 driver_without_opener() {

@@ -1,20 +1,27 @@
 # The desktop driver for kestrel on Wayland: a headless sway, its output at
 # DESKTOP_SCALE (1 by default; 2 doubles the output's pixels), Qt's Wayland
 # plugin. Sourced after desktop.sh, which provides run_dir (with program/,
-# the copy of kestrel and its files, bin/ with the stub xdg-open, and xdg/,
-# a private runtime folder), log, fail and the cleanup that calls driver_end.
+# the copy of kestrel and its files, bin/ with the stub xdg-open), short_dir
+# (with xdg/, the clients' runtime folder), log, fail and the cleanup that
+# calls driver_end.
+#
+# The compositor's files are in short_dir, whatever the checkout's path: its
+# configuration, home and runtime folder (with the Wayland and IPC sockets)
+# in sway/, and wayvnc's socket vnc.sock; its logs and the screenshots in
+# $run_dir/sway/, kept with a failed run.
 #
 # sway refuses to run as root: run as root, the driver makes a user for the
 # run (kwl-PID, removed again by driver_end) and runs sway alone as that
-# user; everything else (kestrel, grim, swaymsg, wayvnc) stays the test's
-# own user and reaches the compositor by the socket's full path. Run as an
+# user, short_dir then that user's (root's home may be closed to it);
+# everything else (kestrel, grim, swaymsg, wayvnc) stays the test's own
+# user and reaches the compositor by the socket's full path. Run as an
 # ordinary user, sway runs as that user.
 #
 # Places: driver_menu_place prints, and driver_click, driver_press take, the
 # output's pixels (at scale 2 twice sway's layout coordinates), the
 # coordinates of grim's screenshots and of the RFB client.
 #
-# Pointer and keys come from wayvnc on a UNIX socket in the run folder,
+# Pointer and keys come from wayvnc on a UNIX socket in short_dir,
 # through tests/support/rfb_client.py: wayvnc keeps one virtual pointer and
 # keyboard for as long as it runs, which Qt binds once. (A virtual keyboard
 # that lives for one short call, as wtype's, loses its keys.)
@@ -40,44 +47,43 @@ wayland_vnc_pid=""
 wayland_user=""
 wayland_scale=1
 wayland_session=""
+wayland_vnc=""
 wayland_press_place=""
 program_pid=""
 
 # The compositor's clients: the test's own user, the socket by its path.
 _wayland_env() {
-    env -u DISPLAY XDG_RUNTIME_DIR="$run_dir/xdg" WAYLAND_DISPLAY="$wayland_display_path" SWAYSOCK="$SWAYSOCK" "$@"
+    env -u DISPLAY XDG_RUNTIME_DIR="$qt_runtime" WAYLAND_DISPLAY="$wayland_display_path" SWAYSOCK="$SWAYSOCK" "$@"
 }
 
 driver_begin() {
     wayland_scale=${DESKTOP_SCALE:-1}
     [[ $wayland_scale =~ ^[12]$ ]] || fail "the Wayland driver takes DESKTOP_SCALE 1 or 2, not $wayland_scale"
-    local session=$run_dir/sway
+    local session=$run_dir/sway own=$short_dir/sway
     wayland_session=$session
+    wayland_vnc=$short_dir/vnc.sock
     mkdir -p "$session"
-    chmod 0755 "$run_dir" "$session"
-    local runtime=$session/runtime as=()
+    local runtime=$own/runtime as=()
     if (($(id -u) == 0)); then
         wayland_user=kwl-$$
-        useradd --no-create-home --home-dir "$session/home" --shell /usr/sbin/nologin --user-group "$wayland_user" ||
+        useradd --no-create-home --home-dir "$own/home" --shell /usr/sbin/nologin --user-group "$wayland_user" ||
             fail "useradd $wayland_user failed"
-        install -d -m 0700 -o "$wayland_user" -g "$wayland_user" "$runtime" "$session/home"
+        # Only sway's user and root get into the short folder.
+        chown "$wayland_user:$wayland_user" "$short_dir"
+        install -d -m 0700 -o "$wayland_user" -g "$wayland_user" "$own" "$runtime" "$own/home"
         as=(setpriv --reuid="$wayland_user" --regid="$wayland_user" --init-groups --)
-        # sway reads its configuration as that user: the run folder must let it through.
-        local dir=$session
-        while [[ $dir != / ]]; do
-            (($(stat -c %a "$dir") % 10 & 1)) || fail "$dir is closed to other users; sway's user cannot read its configuration"
-            dir=$(dirname "$dir")
-        done
     else
-        install -d -m 0700 "$runtime" "$session/home"
+        install -d -m 0700 "$own" "$runtime" "$own/home"
     fi
     printf 'output HEADLESS-1 resolution %dx%d scale %d\ndefault_border normal\nxwayland disable\n' \
         $((WAYLAND_LAYOUT_WIDTH * wayland_scale)) $((WAYLAND_LAYOUT_HEIGHT * wayland_scale)) "$wayland_scale" \
-        >"$session/config"
-    chmod 0644 "$session/config"
-    "${as[@]}" env -i HOME="$session/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+        >"$own/config"
+    chmod 0644 "$own/config"
+    # A copy stays with the logs, for a failed run.
+    cp "$own/config" "$session/config"
+    "${as[@]}" env -i HOME="$own/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-        sway -c "$session/config" >"$session/sway.log" 2>&1 &
+        sway -c "$own/config" >"$session/sway.log" 2>&1 &
     wayland_sway_pid=$!
     _wayland_sockets() {
         kill -0 "$wayland_sway_pid" 2>/dev/null || fail "sway ended: $(tail -n 5 "$session/sway.log")"
@@ -88,13 +94,13 @@ driver_begin() {
     wait_until 20 "sway's sockets in $runtime" _wayland_sockets || fail "sway did not start"
     export SWAYSOCK
 
-    _wayland_env wayvnc -u "$session/vnc.sock" >"$session/wayvnc.log" 2>&1 &
+    _wayland_env wayvnc -u "$wayland_vnc" >"$session/wayvnc.log" 2>&1 &
     wayland_vnc_pid=$!
     _wayland_vnc_up() {
         kill -0 "$wayland_vnc_pid" 2>/dev/null || fail "wayvnc ended: $(tail -n 5 "$session/wayvnc.log")"
-        [[ -S $session/vnc.sock ]] && python3 "$WAYLAND_RFB" "$session/vnc.sock" size >"$session/vnc-size.txt" 2>/dev/null
+        [[ -S $wayland_vnc ]] && python3 "$WAYLAND_RFB" "$wayland_vnc" size >"$session/vnc-size.txt" 2>/dev/null
     }
-    wait_until 20 "wayvnc on $session/vnc.sock" _wayland_vnc_up || fail "wayvnc did not start"
+    wait_until 20 "wayvnc on $wayland_vnc" _wayland_vnc_up || fail "wayvnc did not start"
     local expected="$((WAYLAND_LAYOUT_WIDTH * wayland_scale)) $((WAYLAND_LAYOUT_HEIGHT * wayland_scale))"
     [[ $(<"$session/vnc-size.txt") == "$expected" ]] ||
         fail "the output is $(<"$session/vnc-size.txt") pixels, not $expected"
@@ -121,7 +127,7 @@ driver_stop_display() {
 
 driver_start_program() {
     local dir=$1
-    (cd "$dir" && exec env -u DISPLAY XDG_RUNTIME_DIR="$run_dir/xdg" WAYLAND_DISPLAY="$wayland_display_path" \
+    (cd "$dir" && exec env -u DISPLAY XDG_RUNTIME_DIR="$qt_runtime" WAYLAND_DISPLAY="$wayland_display_path" \
         QT_QPA_PLATFORM=wayland PATH="${program_path:-$run_dir/bin:$PATH}" "$run_dir/program/kestrel" \
         >"$run_dir/stdout.txt" 2>"$run_dir/stderr.txt") &
     program_pid=$!
@@ -190,21 +196,21 @@ driver_menu_place() {
     echo $(((WINDOW_X + x) * wayland_scale)) $(((WINDOW_Y + y) * wayland_scale))
 }
 
-driver_click() { python3 "$WAYLAND_RFB" "$wayland_session/vnc.sock" click "$1" "$2" || fail "could not click at $1 $2"; }
+driver_click() { python3 "$WAYLAND_RFB" "$wayland_vnc" click "$1" "$2" || fail "could not click at $1 $2"; }
 
 driver_press() {
-    python3 "$WAYLAND_RFB" "$wayland_session/vnc.sock" press "$1" "$2" || fail "could not press at $1 $2"
+    python3 "$WAYLAND_RFB" "$wayland_vnc" press "$1" "$2" || fail "could not press at $1 $2"
     wayland_press_place="$1 $2"
 }
 
 driver_release() {
     [[ -n $wayland_press_place ]] || fail "driver_release without driver_press"
     # shellcheck disable=SC2086  # the two numbers of the place
-    python3 "$WAYLAND_RFB" "$wayland_session/vnc.sock" release $wayland_press_place || fail "could not release the button"
+    python3 "$WAYLAND_RFB" "$wayland_vnc" release $wayland_press_place || fail "could not release the button"
     wayland_press_place=""
 }
 
-driver_keys() { python3 "$WAYLAND_RFB" "$wayland_session/vnc.sock" keys "$@" || fail "could not send the keys $*"; }
+driver_keys() { python3 "$WAYLAND_RFB" "$wayland_vnc" keys "$@" || fail "could not send the keys $*"; }
 
 driver_close_request() {
     _wayland_main_window || fail "kestrel's window is gone"

@@ -8,6 +8,8 @@
 # create them before the first scenario. A report box's text comes from
 # Wine's own trace of each message box as it opens (the msgbox channel).
 # The desktop's opener is Notepad: a file opened is a window "FILE - Notepad".
+# The run folder is the prefix's drive K: (wine_map_folder): the program is
+# K:\program\kestrel.exe, started in K:\elsewhere, wherever the checkout is.
 #
 # Environment (set by CTest):
 #   KESTREL_EXE   the kestrel.exe under test
@@ -38,6 +40,7 @@ driver_begin() {
     wine_wait_guard "$E2E_BUILD" || fail "an earlier test is still being cleaned up"
     wine_use_prefix "$(wine_prefix_for "$DESKTOP_SCALE")"
     [[ -f $WINEPREFIX/.kestrel-ready ]] || fail "no Wine prefix at $WINEPREFIX (prepare_prefix.sh makes it)"
+    wine_map_folder "$run_dir"
     start_xvfb "$run_dir/xvfb.log" 1600x1200x24 || fail "no X server"
     log "Xvfb on $DISPLAY (pid $xvfb_pid), Wine prefix $WINEPREFIX"
     guard_pid=$(wine_start_guard "$E2E_BUILD" "$xvfb_pid")
@@ -48,13 +51,14 @@ driver_end() {
     # The server ends the program and any Notepad before the display goes.
     wine_stop_server
     stop_pids "$program_pid" "$xvfb_pid"
+    wine_unmap_folder
 }
 
 
 driver_without_opener() { fail "kestrel.exe always has Notepad"; }
 
 driver_start_program() {
-    (cd "$1" && WINEDEBUG=-all,trace+msgbox exec "$WINE" "$run_dir/program/kestrel.exe" \
+    (cd "$1" && WINEDEBUG=-all,trace+msgbox exec "$WINE" "$WINE_DRIVE\\program\\kestrel.exe" \
         >"$run_dir/stdout.txt" 2>"$run_dir/stderr.txt") &
     program_pid=$!
     log "kestrel.exe started (pid $program_pid)"

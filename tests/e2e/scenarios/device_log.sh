@@ -17,7 +17,8 @@ program="$run_dir/program"
 
 if [[ $1 == pipe ]]; then
     holder_log="$run_dir/pipe_holder.log"
-    "$WINE" "${KESTREL_PIPE_HOLDER:?}" "$log_path" >"$holder_log" 2>&1 &
+    cp "${KESTREL_PIPE_HOLDER:?}" "$run_dir/pipe_holder.exe"
+    "$WINE" "$WINE_DRIVE\\pipe_holder.exe" "$log_path" >"$holder_log" 2>&1 &
     helper_pids+=("$!")
     wait_until 30 "pipe_holder.exe to create $log_path" grep -q ready "$holder_log" ||
         { cat "$holder_log" >&2; fail "pipe_holder.exe did not create $log_path"; }
