@@ -28,7 +28,8 @@
 // kestrel-chart.service runs.
 //
 // Each error report goes to standard error as one line, the caption and the
-// text with its line feeds written as blanks, and is answered Yes, except
+// text with its line feeds written as blanks (the report of a failed open
+// then names the file: " (file: /path/to/it)"), and is answered Yes, except
 // the 51st of the run (with --every: of one refresh), which is answered No
 // and ends the program (a read failure that stays would otherwise report
 // for ever); the picture is then taken as the program left it. Exit status:
@@ -60,6 +61,8 @@
 
 #include <unistd.h>
 
+#include "app/FailedOpenNote.h"
+#include "app/LoggedDialogs.h"
 #include "app/Program.h"
 #include "app/RuntimeErrorReport.h"
 #include "display/DisplaySurface.h"
@@ -242,12 +245,24 @@ int main(int argc, char** argv) {
         sigaction(SIGTERM, &action, nullptr);
     }
 
+    // The report of a failed open names the file, as kestrel's line does.
+    const kestrel::platform::PosixFiles namer(linuxPaths ? kestrel::platform::Backslash::Character
+                                                         : kestrel::platform::Backslash::Separator);
+    kestrel::FailedOpenNote noted(headless.files(), [&](const std::string& path) { return namer.shownName(path); });
+    kestrel::platform::Platform& base = headless.platform();
+    kestrel::platform::Platform platform{base.clock, noted,       base.window, base.dialogs,
+                                         base.menus, base.shell, base.process};
+
     int reports = 0;
     int reportsThisRefresh = 0;
     bool answeredNo = false;
     headless.dialogs().setPolicy([&](const ShownBox& box) {
         ++reports;
-        std::cerr << kestrel::reportLine(box.caption, box.text) << '\n' << std::flush;
+        std::cerr << kestrel::reportLine(box.caption, box.text);
+        if (box.buttons == Buttons::YesNo) {
+            if (const auto name = noted.take()) std::cerr << kestrel::fileNote(*name);
+        }
+        std::cerr << '\n' << std::flush;
         if (box.buttons != Buttons::YesNo) return Answer::Ok;
         if (++reportsThisRefresh <= kReportsAnsweredYes) return Answer::Yes;
         answeredNo = true;
@@ -286,7 +301,7 @@ int main(int argc, char** argv) {
         program.requestExit();
     };
 
-    kestrel::Program program(headless.platform(), options);
+    kestrel::Program program(platform, options);
     const auto code = headless.run([&](kestrel::platform::Platform&) { program.run(); });
     if (!code) {
         std::cerr << "kestrel-render: the run was cut off: " << (headless.abortReason() ? headless.abortReason() : "?")
