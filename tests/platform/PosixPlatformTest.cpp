@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,6 +59,26 @@ TEST(DetachedSpawn, LeavesNoZombieBehind) {
     while (!pid.empty() && pid.back() == '\n') pid.pop_back();
     // A child that ended but was not waited for keeps its /proc entry.
     EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + pid); })) << "child " << pid << " was not reaped";
+}
+
+TEST(DetachedSpawn, TellsHowTheChildEnded) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"exit 0", 0, "a clean end"},
+        {"exit 3", 3, "xdg-open's \"no method available\""},
+        {"kill -TERM $$", 128 + SIGTERM, "ended by a signal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::atomic<int> got{-1};
+        ASSERT_TRUE(spawnDetached({"sh", "-c", c.script}, [&](int status) { got = status; }));
+        EXPECT_TRUE(eventually([&] { return got.load() != -1; }));
+        EXPECT_EQ(got.load(), c.status);
+    }
 }
 
 // Under qemu-user (the Pi builds' tests) a child is the emulator, which

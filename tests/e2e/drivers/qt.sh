@@ -36,6 +36,12 @@ STUB
     export XDG_RUNTIME_DIR="$run_dir/xdg"
 }
 
+# The stub opener records each call, then ends with status $1 (3: xdg-open
+# found no program for the file).
+qt_opener_exits() {
+    echo "exit $1" >>"$run_dir/bin/xdg-open"
+}
+
 driver_without_opener() {
     mkdir -p "$run_dir/empty-bin"
     program_path=$run_dir/empty-bin
