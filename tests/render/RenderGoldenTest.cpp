@@ -154,6 +154,7 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
         {"FOLDER/heard.txt OUT", "a file, not a folder"},
         {"--user-folder OUT", "the user's folder is for the installed program only"},
         {"--user-folder FOLDER OUT", "a folder as well as the user's"},
+        {"--user-folder --windows-paths OUT", "the user's folder is read as kestrel reads it"},
     };
     for (const BadCommand& c : cases) {
         SCOPED_TRACE(c.why);
@@ -171,10 +172,10 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
     fs::remove_all(work);
 }
 
-// A log named "logs\heard.txt", a plain file name on Linux: --linux-paths
-// reads it as kestrel does, the default as the Windows program, which looks
-// for heard.txt in a folder "logs" that is not there. The folder's own name
-// holds a backslash too.
+// A log named "logs\heard.txt", a plain file name on Linux: the default
+// (and --linux-paths) reads it as kestrel does, --windows-paths as the
+// Windows program, which looks for heard.txt in a folder "logs" that is not
+// there. The folder's own name holds a backslash too.
 TEST(RenderLinuxPaths, ABackslashIsACharacterOfTheFileName) {
     const fs::path work = workFolder("linux-paths");
     const fs::path folder = work / "shack\\kestrel";
@@ -192,8 +193,9 @@ TEST(RenderLinuxPaths, ABackslashIsACharacterOfTheFileName) {
         const char* why;
     };
     const Row rows[] = {
-        {"--linux-paths", 0, "", "the file of that name, drawn as the worked example"},
-        {"", 1, "Unhandled Error #76: Line:239 Path not found Continue? (file: FOLDER/logs/heard.txt)",
+        {"", 0, "", "the file of that name, drawn as the worked example"},
+        {"--linux-paths", 0, "", "the same, asked for"},
+        {"--windows-paths", 1, "Unhandled Error #76: Line:239 Path not found Continue? (file: FOLDER/logs/heard.txt)",
          "a separator: logs/heard.txt is not there"},
     };
     for (const Row& row : rows) {
@@ -238,7 +240,7 @@ TEST(RenderCommandLine, HelpAndVersionAnswerWithoutDrawing) {
     fs::create_directories(work);
     const fs::path out = work / "out.png";
     const std::string folder = (kRenderDir / "fixtures" / "worked_example").string();
-    const std::string usage = "usage: kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png";
+    const std::string usage = "usage: kestrel-render [--passes N] [--every S] [--windows-paths] FOLDER OUT.png";
     const std::string version = std::string("kestrel-render ") + KESTREL_VERSION;
     const InfoCase cases[] = {
         {"--help", usage.c_str(), "the usage, then what the options do"},

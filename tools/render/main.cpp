@@ -1,4 +1,4 @@
-// kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png
+// kestrel-render [--passes N] [--every S] [--windows-paths] FOLDER OUT.png
 // kestrel-render [--passes N] [--every S] --user-folder OUT.png
 // kestrel-render --help | --version
 //
@@ -16,15 +16,17 @@
 // never hands out half a picture. Those two are the only files it writes
 // (but for the making of the user's folder with --user-folder).
 //
-// With --linux-paths the folder is read as the Linux program kestrel reads
-// it: a backslash in a path is an ordinary character of a file name, not a
-// folder separator (without it, as the Windows program reads it).
+// The folder is read as the Linux program kestrel reads it: a backslash in
+// a path is an ordinary character of a file name. With --windows-paths it
+// is read as the Windows program reads it, a backslash being a folder
+// separator (for a folder kept for kestrel.exe, a shared drive for
+// instance). --linux-paths, the default, is still taken.
 //
 // With --user-folder (installed from the package only) the folder is the
 // user's Kestrel folder, $XDG_CONFIG_HOME/kestrel or ~/.config/kestrel,
 // made from the shipped samples first when it is not there yet, exactly as
 // the installed kestrel makes it on its first start; paths are then read
-// as kestrel reads them (--linux-paths). This is what the user service
+// as kestrel reads them (never --windows-paths). This is what the user service
 // kestrel-chart.service runs.
 //
 // Each error report goes to standard error as one line, the caption and the
@@ -82,7 +84,7 @@ volatile std::sig_atomic_t stopSignal = 0;
 extern "C" void onStopSignal(int) { stopSignal = 1; }
 
 constexpr const char* kUsage =
-    "usage: kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png\n"
+    "usage: kestrel-render [--passes N] [--every S] [--windows-paths] FOLDER OUT.png\n"
     "       kestrel-render [--passes N] [--every S] --user-folder OUT.png\n";
 
 int usage(const char* why) {
@@ -101,13 +103,13 @@ int help() {
                  "  --every S   keep refreshing every S seconds (0.01 to 86400), replacing\n"
                  "              OUT.png in one step each time, until SIGINT or SIGTERM\n"
                  "              (or N passes with --passes)\n"
-                 "  --linux-paths  read paths as the Linux kestrel does: a backslash is a\n"
-                 "              character of a file name (default: a folder separator, as\n"
-                 "              the Windows program reads them)\n"
+                 "  --windows-paths  read paths as the Windows program does: a backslash\n"
+                 "              separates folders (default: as the Linux kestrel does, a\n"
+                 "              backslash is a character of a file name)\n"
                  "  --user-folder  use your Kestrel folder ($XDG_CONFIG_HOME/kestrel or\n"
                  "              ~/.config/kestrel) instead of FOLDER, made from the shipped\n"
                  "              samples first if it is not there (installed program only);\n"
-                 "              implies --linux-paths\n"
+                 "              reads paths as the Linux kestrel does\n"
                  "  --help      print this and exit\n"
                  "  --version   print the version and exit\n"
                  "\n"
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
     long passes = 1;
     bool passesGiven = false;
     double every = 0;  // 0: no --every
-    bool linuxPaths = false;
+    bool windowsPaths = false;
     bool userFolder = false;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
@@ -189,16 +191,19 @@ int main(int argc, char** argv) {
                 return usage("--every needs a number of seconds from 0.01 to 86400");
             }
         } else if (arg == "--linux-paths") {
-            linuxPaths = true;
+            windowsPaths = false;
+        } else if (arg == "--windows-paths") {
+            windowsPaths = true;
         } else if (arg == "--user-folder") {
             userFolder = true;
-            linuxPaths = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage(("unknown option " + arg).c_str());
         } else {
             operands.push_back(arg);
         }
     }
+    if (userFolder && windowsPaths) return usage("--user-folder reads paths as kestrel does, not --windows-paths");
+    const bool linuxPaths = !windowsPaths;
     std::string programPath;
     if (userFolder) {
         if (operands.size() != 1) return usage("--user-folder needs an output file and no folder");
