@@ -32,7 +32,7 @@ std::optional<std::string> QtShell::openerFailureLine(const std::string& file, i
         case 3:
             return "kestrel: no program on this desktop opens \"" + file +
                    "\" (xdg-open found none): install a text editor, or make yours the one for text files with "
-                   "`xdg-mime default EDITOR.desktop text/plain` (for example mousepad.desktop)";
+                   "`xdg-mime default EDITOR.desktop text/plain` (EDITOR.desktop: its file in /usr/share/applications)";
         default:
             return "kestrel: xdg-open could not open \"" + file + "\" (exit status " + std::to_string(status) +
                    "): the program it chose failed; `xdg-mime query default text/plain` names it, and "
