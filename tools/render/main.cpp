@@ -14,7 +14,8 @@
 // picture replaces OUT.png at once: it is written to a hidden file in the
 // same folder and renamed over OUT.png, so that a web server serving it
 // never hands out half a picture. Those two are the only files it writes
-// (but for the making of the user's folder with --user-folder).
+// (but for the making of the user's folder with --user-folder, and the
+// update of the help file in it).
 //
 // The folder is read as the Linux program kestrel reads it: a backslash in
 // a path is an ordinary character of a file name. With --windows-paths it
