@@ -33,8 +33,10 @@ wait_until 20 "the server to answer" fetch "http://127.0.0.1:$port/" >/dev/null 
 cmp -s <(fetch "http://127.0.0.1:$port/") "$folder/index.html" || fail "/ is not the page"
 cmp -s <(fetch "http://127.0.0.1:$port/chart.png") "$folder/chart.png" || fail "/chart.png is not the picture"
 log "the page and the picture on 127.0.0.1:$port"
-# Listening on 127.0.0.1 alone: no socket of the port on any other address.
-listening=$(ss -H -ltn "sport = :$port" | awk '{print $4}')
-[[ $listening == "127.0.0.1:$port" ]] || fail "listening on: $listening"
-log "it listens on $listening only"
+# Listening on 127.0.0.1 alone: the kernel's tables of TCP sockets (IPv4
+# and IPv6) hold one listening socket (state 0A) of the port, on 7F000001.
+listening=$(awk -v port="$(printf '%04X' "$port")" \
+    'FNR > 1 && $4 == "0A" && substr($2, length($2) - 3) == port { print $2 }' /proc/net/tcp /proc/net/tcp6)
+[[ $listening == "0100007F:$(printf '%04X' "$port")" ]] || fail "listening sockets of port $port: ${listening:-none}"
+log "it listens on 127.0.0.1:$port only"
 log "PASS"
