@@ -67,10 +67,14 @@ TEST(DetachedSpawn, TellsHowTheChildEnded) {
         int status;
         const char* why;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"exit 0", 0, "a clean end"},
         {"exit 3", 3, "xdg-open's \"no method available\""},
+#ifndef KESTREL_UNDER_EMULATOR
+        // Under qemu-user the child is the emulator, whose own end this
+        // would test.
         {"kill -TERM $$", 128 + SIGTERM, "ended by a signal"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
