@@ -6,7 +6,8 @@
 // once its report has been answered. A field whose read fails without
 // assigning it keeps the value of the previous pass; a missing item (62)
 // leaves its field empty. Anything after the seventh item is never read.
-// The file is open only from statement 146 to statement 154.
+// The file is open only from statement 146 to statement 154. A UTF-8 byte
+// order mark at the very start of the file is not part of the first item.
 #pragma once
 
 #include <array>

@@ -34,7 +34,7 @@ private:
 
 }  // namespace
 
-bool spawnDetached(const std::vector<std::string>& argv) {
+bool spawnDetached(const std::vector<std::string>& argv, std::function<void(int status)> ended) {
     if (argv.empty() || argv.front().empty()) return false;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -61,10 +61,14 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     // the result of posix_spawnp itself, and then no child is left.
     if (::posix_spawnp(&child, args[0], nullptr, attributes.get(), args.data(), environ) != 0) return false;
 
-    std::thread([child] {
+    std::thread([child, ended = std::move(ended)] {
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        pid_t waited = 0;
+        while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (!ended || waited != child) return;
+        if (WIFEXITED(status)) ended(WEXITSTATUS(status));
+        if (WIFSIGNALED(status)) ended(128 + WTERMSIG(status));
     }).detach();
     return true;
 }

@@ -92,6 +92,16 @@ ReadFailure classifyReadErrno(int error) {
     return (error == EACCES || error == EPERM) ? ReadFailure::AccessDenied : ReadFailure::Other;
 }
 
+std::string PosixFiles::shownName(const std::string& path) const {
+    std::string native = path;
+    if (backslash_ == Backslash::Separator) std::replace(native.begin(), native.end(), '\\', '/');
+    if (native.empty() || native.front() == '/') return native;
+    std::string folder(4096, '\0');
+    if (::getcwd(folder.data(), folder.size()) == nullptr) return native;
+    folder.resize(folder.find('\0'));
+    return folder == "/" ? "/" + native : folder + "/" + native;
+}
+
 std::unique_ptr<File> PosixFiles::openForReading(const std::string& path, OpenFailure& why) {
     why = OpenFailure::None;
     if (path.find('\0') != std::string::npos) {

@@ -39,6 +39,10 @@ class PosixFiles : public Files {
 public:
     explicit PosixFiles(Backslash backslash = Backslash::Separator) : backslash_(backslash) {}
     std::unique_ptr<File> openForReading(const std::string& path, OpenFailure& why) override;
+    // The file `path` names, as a report line shows it: the path as opened
+    // (backslashes read as the backend reads them), a relative one after
+    // the current directory. An empty path stays empty.
+    std::string shownName(const std::string& path) const;
 
 private:
     Backslash backslash_;

@@ -16,6 +16,7 @@ namespace kestrel::platform {
 namespace {
 
 constexpr const char* kSetupFile = "KestrelUS003.set";
+constexpr const char* kHelpFile = "Kestrel Help.txt";
 
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
@@ -139,6 +140,52 @@ bool copyIfMissing(const std::string& source, int folder, const std::string& fol
     return linked;
 }
 
+// True when the two open files hold the same bytes.
+bool sameContents(int a, int b) {
+    struct stat infoA {};
+    struct stat infoB {};
+    if (::fstat(a, &infoA) != 0 || ::fstat(b, &infoB) != 0 || infoA.st_size != infoB.st_size) return false;
+    std::vector<char> bufferA(64 * 1024);
+    std::vector<char> bufferB(64 * 1024);
+    for (off_t at = 0;;) {
+        const ssize_t gotA = ::pread(a, bufferA.data(), bufferA.size(), at);
+        if (gotA < 0) return false;
+        if (gotA == 0) return true;
+        const ssize_t gotB = ::pread(b, bufferB.data(), static_cast<std::size_t>(gotA), at);
+        if (gotB != gotA || std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(gotA)) != 0) {
+            return false;
+        }
+        at += gotA;
+    }
+}
+
+// The help follows the installed version: a plain file `name` in the folder
+// whose bytes differ from `source` is replaced by a copy of it, in one step
+// (a hidden file beside it, renamed over it), and a missing one is put
+// there. A link, or anything but a plain file, is left as it is, and so is
+// everything when a step fails: the old help still opens.
+void followInstalled(const std::string& source, int folder, const std::string& folderPath, const std::string& name) {
+    struct stat existing {};
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+        std::string ignored;
+        if (errno == ENOENT) (void)copyIfMissing(source, folder, folderPath, name, ignored);
+        return;
+    }
+    if (!S_ISREG(existing.st_mode)) return;
+    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor old(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (in.get() < 0 || old.get() < 0 || sameContents(in.get(), old.get())) return;
+    std::string pattern = folderPath + "/." + name + ".new-XXXXXX";
+    const Descriptor out(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (out.get() < 0) return;
+    const std::string hidden = pattern.substr(folderPath.size() + 1);
+    const bool copied = ::fchmod(out.get(), 0644) == 0 && ::lseek(in.get(), 0, SEEK_SET) == 0 &&
+                        copyContents(in.get(), out.get()) && ::fsync(out.get()) == 0;
+    if (!copied || ::renameat(folder, hidden.c_str(), folder, name.c_str()) != 0) {
+        (void)::unlinkat(folder, hidden.c_str(), 0);
+    }
+}
+
 std::string passwordHome() {
     std::vector<char> buffer(16384);
     struct passwd entry {};
@@ -173,7 +220,10 @@ bool prepareUserFolder(const std::string& samples, const std::string& folder, st
         return false;
     }
     struct stat existing {};
-    if (::fstatat(dir.get(), kSetupFile, &existing, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (::fstatat(dir.get(), kSetupFile, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        followInstalled(samples + "/" + kHelpFile, dir.get(), folder, kHelpFile);
+        return true;
+    }
     for (const char* name : kUserFolderFiles) {
         if (!copyIfMissing(samples + "/" + name, dir.get(), folder, name, error)) return false;
     }

@@ -1,5 +1,6 @@
 // UserFolder: where the Linux programs run when they are installed from the
-// package, and the one write that takes: making the user's Kestrel folder.
+// package, and the writes that takes: making the user's Kestrel folder, and
+// keeping the help file in it that of the installed version.
 //
 // The portable program runs in its own folder: the setup file, the files it
 // names and the help file lie beside the program. Installed (the program in
@@ -17,7 +18,10 @@
 // there the folder is left alone for good, whatever the user later removes
 // or changes; until then (a start cut short) the next start completes it.
 // Removing the setup file therefore brings back whichever samples are
-// missing, and only those.
+// missing, and only those. The help file alone is not the user's: at every
+// start it is made the installed one again when it differs (or is
+// missing), so that Help shows the help of the version installed; a link
+// of that name is left alone.
 #pragma once
 
 #include <string>
@@ -41,7 +45,7 @@ std::string userKestrelFolder(const char* xdgConfigHome, const char* home);
 
 // Makes `folder` (missing parents too, mode 0700) and copies into it from
 // `samples` the files above that it lacks, unless its setup file is already
-// there. False with `error` set when that fails; what was made stays.
+// there; then only the help file follows the samples' one. False with `error` set when that fails; what was made stays.
 bool prepareUserFolder(const std::string& samples, const std::string& folder, std::string& error);
 
 // Where a program whose file is `programPath` runs. Not installed: its own

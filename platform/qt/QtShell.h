@@ -12,6 +12,12 @@
 // Any other command, and a start that fails (no xdg-open on the PATH),
 // returns 0, like a command that cannot be started on Windows: the program
 // then shows nothing and raises no error.
+//
+// xdg-open ends with status 3 when the desktop has no program for the file
+// (a bare window manager, or no editor installed): nothing opens, and the
+// only trace would be xdg-open's own lines. So the thread that waits for
+// it writes one line to standard error that says so and what to do
+// (openerFailureLine), as it does for any other failure of xdg-open.
 #pragma once
 
 #include <functional>
@@ -42,6 +48,9 @@ public:
     // The argument vector that stands for `file` with `parameters`, or
     // nothing when the command is not the one this backend knows.
     static std::optional<std::vector<std::string>> openerCommand(const std::string& file, const std::string& parameters);
+    // The line for standard error when xdg-open, opening `file`, ended with
+    // `status`; nothing when it opened the file (status 0).
+    static std::optional<std::string> openerFailureLine(const std::string& file, int status);
 
 private:
     Spawn spawn_;

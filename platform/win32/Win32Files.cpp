@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace kestrel::platform {
 
@@ -64,6 +65,24 @@ private:
     HANDLE handle_;
 };
 
+constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+bool hasByteAbove127(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+}
+
+// The UTF-16 form of `text` when its bytes are valid UTF-8; empty otherwise.
+std::wstring wideFromUtf8(const std::string& text) {
+    const int length = static_cast<int>(std::min<std::size_t>(text.size(), std::numeric_limits<int>::max()));
+    const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (needed <= 0) return {};
+    std::vector<wchar_t> wide(static_cast<std::size_t>(needed));
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), needed) != needed) {
+        return {};
+    }
+    return std::wstring(wide.begin(), wide.end());
+}
+
 }  // namespace
 
 std::unique_ptr<File> Win32Files::openForReading(const std::string& path, OpenFailure& why) {
@@ -74,10 +93,26 @@ std::unique_ptr<File> Win32Files::openForReading(const std::string& path, OpenFa
     }
     std::string native = path;
     std::replace(native.begin(), native.end(), '/', '\\');
-    HANDLE handle = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(native.c_str(), GENERIC_READ, kShareMode, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    // Notepad saves UTF-8 since Windows 10, and the two bytes of an o with
+    // diaeresis in UTF-8, read in the ANSI code page, are two other letters
+    // of a name that does not exist. Only a name that the ANSI open could
+    // not open is tried again, so whatever opens in the ANSI code page
+    // opens as it did, and an ASCII name never comes here.
+    if (handle == INVALID_HANDLE_VALUE && hasByteAbove127(native)) {
+        const std::wstring wide = wideFromUtf8(native);
+        if (!wide.empty()) {
+            handle = CreateFileW(wide.c_str(), GENERIC_READ, kShareMode, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            // The UTF-8 reading is the one the user meant: its reason is
+            // the one reported.
+            error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        }
+    }
     if (handle == INVALID_HANDLE_VALUE) {
-        why = openFailureFrom(GetLastError());
+        why = openFailureFrom(error);
         return nullptr;
     }
     // CON, NUL, COM1, \\.\pipe\... open as devices or pipes, whose reads

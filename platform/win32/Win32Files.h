@@ -6,6 +6,12 @@
 // backslashes before Windows sees the path. A path holding byte 0 is refused
 // as Other, since CreateFileA would read it only up to that byte.
 //
+// A name that CreateFileA cannot open and whose bytes are valid UTF-8 with
+// a character above 127 (a setup file saved by Notepad as UTF-8) is opened
+// once more by its UTF-16 form with CreateFileW, with the same sharing; the
+// failure then reported is that of the second open. An ASCII name, and one
+// that opens in the ANSI code page, never takes that way.
+//
 // GetLastError is mapped by kind: ERROR_PATH_NOT_FOUND is PathNotFound;
 // access denied, write protection, sharing and lock violations are
 // AccessDenied; an invalid drive or a drive not ready is DeviceUnavailable;

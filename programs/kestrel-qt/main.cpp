@@ -106,15 +106,17 @@ int main(int argc, char** argv) {
 
     // A backslash in the log path is an ordinary character of a file name here.
     static PosixFiles files(Backslash::Character);
+    // The report of a failed open names the file on standard error.
+    static kestrel::FailedOpenNote noted(files, [](const std::string& path) { return files.shownName(path); });
     static QtWindow window;
     // A logout ends the program as the close button does: SIGTERM, SIGHUP,
     // SIGINT and the end of the display.
     window.endWithTheSession();
     static QtDialogs boxes;
-    static kestrel::LoggedDialogs dialogs(boxes, std::cerr);
+    static kestrel::LoggedDialogs dialogs(boxes, std::cerr, &noted);
     static QtMenus menus(window);
     static QtShell shell;
     static QtProcess process(place.programPath);
-    static Platform platform{clock, files, window, dialogs, menus, shell, process};
+    static Platform platform{clock, noted, window, dialogs, menus, shell, process};
     kestrel::runProgram(platform);
 }

@@ -57,6 +57,9 @@
 #                                check its text (lines joined by blanks)
 #   driver_answer_box yes|no     answer the open box and wait until it goes
 #   driver_box_count             print how many report boxes opened so far
+#   driver_report_file N         print the file the N-th report names on
+#                                standard error (a failed open's); status 2
+#                                when the desktop keeps no report lines
 #   driver_opened_count FILE     print how many times the program handed
 #                                FILE (in its folder) to the desktop's opener
 #   driver_without_opener        the program started next finds no opener

@@ -105,5 +105,69 @@ TEST(SetupFile, ChangedFileIsPickedUpOnTheNextPass) {
     EXPECT_TRUE(checker.reports.empty());
 }
 
+// A setup file saved by Notepad as "UTF-8 with BOM": the three bytes of the
+// mark in front of the first item belong to no item; anywhere else they are
+// bytes like any other.
+struct BomCase {
+    const char* why;
+    std::string content;
+    std::string logPath;
+    Calls calls;
+    std::vector<Report> reports;
+};
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kExampleLines = "C:\\Logs\\heard.txt\r\nQ1AAA\r\nQ2BBB\r\nQ3CCC\r\nQ4DDD\r\nQ5EEE\r\nQ6FFF\r\n";
+const std::vector<Report> kSevenMissing{{147, 62}, {148, 62}, {149, 62}, {150, 62},
+                                        {151, 62}, {152, 62}, {153, 62}};
+const Calls kNoCalls{"", "", "", "", "", ""};
+
+const BomCase kBomCases[] = {
+    {"the mark before seven lines", kBom + kExampleLines, "C:\\Logs\\heard.txt", kExampleCalls, {}},
+    {"the mark before a quoted path: the quote still opens the item", kBom + "\"C:\\My Logs\\a,b.txt\",Q1AAA,Q2BBB,Q3CCC,Q4DDD,Q5EEE,Q6FFF",
+     "C:\\My Logs\\a,b.txt", kExampleCalls, {}},
+    {"the mark before blanks: they are skipped as ever", kBom + "  a.txt,Q1AAA,Q2BBB,Q3CCC,Q4DDD,Q5EEE,Q6FFF", "a.txt",
+     kExampleCalls, {}},
+    {"the mark before a line end: the first item is empty, the rest shift", kBom + "\r\nQ1AAA,Q2BBB,Q3CCC,Q4DDD,Q5EEE,Q6FFF",
+     "", {"Q1AAA", "Q2BBB", "Q3CCC", "Q4DDD", "Q5EEE", "Q6FFF"}, {}},
+    {"the mark alone reads as an empty file", kBom, "", kNoCalls, kSevenMissing},
+    {"the mark, then byte 26: as a file that begins with the end mark", kBom + "\x1A" + kExampleLines, "", kNoCalls,
+     kSevenMissing},
+    {"a second mark is the first item's", kBom + kBom + "a.txt,Q1AAA,Q2BBB,Q3CCC,Q4DDD,Q5EEE,Q6FFF", kBom + "a.txt",
+     kExampleCalls, {}},
+    {"the mark in front of a later item stays in it", "a.txt," + kBom + "Q1AAA,Q2BBB,Q3CCC,Q4DDD,Q5EEE,Q6FFF", "a.txt",
+     {kBom + "Q1AAA", "Q2BBB", "Q3CCC", "Q4DDD", "Q5EEE", "Q6FFF"}, {}},
+    {"two bytes of a mark are no mark", "\xEF\xBB" "a.txt,Q1AAA,Q2BBB,Q3CCC,Q4DDD,Q5EEE,Q6FFF", "\xEF\xBB" "a.txt",
+     kExampleCalls, {}},
+    {"a name in UTF-8 after the mark keeps its bytes", kBom + "C:\\J\xC3\xB6rg\\spots.log,Q1AAA,Q2BBB,Q3CCC,Q4DDD,Q5EEE,Q6FFF",
+     "C:\\J\xC3\xB6rg\\spots.log", kExampleCalls, {}},
+};
+
+class SetupByteOrderMark : public ::testing::TestWithParam<BomCase> {};
+
+TEST_P(SetupByteOrderMark, IsNoPartOfTheFirstItem) {
+    const BomCase& c = GetParam();
+    SCOPED_TRACE(c.why);
+    for (const std::size_t blockSize : {ItemReader::kDefaultBlockSize, std::size_t{1}}) {
+        SCOPED_TRACE(blockSize == 1 ? "read byte by byte" : "read in blocks");
+        testing::MemoryFiles files;
+        files.add(kSetupFileName, c.content);
+        ErrorState errors;
+        RecordingChecker checker(errors, RecordingChecker::Mode::AnswerYes);
+        StepRunner steps(errors, checker);
+        ItemReader reader(errors, files, blockSize);
+        SetupData setup = previousPass();
+
+        readSetup(steps, reader, setup);
+
+        EXPECT_EQ(setup.logPath, c.logPath);
+        EXPECT_EQ(setup.watchedCalls, c.calls);
+        EXPECT_EQ(checker.reports, c.reports);
+        EXPECT_FALSE(reader.isOpen(1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SetupByteOrderMark, ::testing::ValuesIn(kBomCases));
+
 }  // namespace
 }  // namespace kestrel

@@ -7,9 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
-
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,6 +60,30 @@ TEST(DetachedSpawn, LeavesNoZombieBehind) {
     while (!pid.empty() && pid.back() == '\n') pid.pop_back();
     // A child that ended but was not waited for keeps its /proc entry.
     EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + pid); })) << "child " << pid << " was not reaped";
+}
+
+TEST(DetachedSpawn, TellsHowTheChildEnded) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"exit 0", 0, "a clean end"},
+        {"exit 3", 3, "xdg-open's \"no method available\""},
+#ifndef KESTREL_UNDER_EMULATOR
+        // Under qemu-user the child is the emulator, whose own end this
+        // would test.
+        {"kill -TERM $$", 128 + SIGTERM, "ended by a signal"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::atomic<int> got{-1};
+        ASSERT_TRUE(spawnDetached({"sh", "-c", c.script}, [&](int status) { got = status; }));
+        EXPECT_TRUE(eventually([&] { return got.load() != -1; }));
+        EXPECT_EQ(got.load(), c.status);
+    }
 }
 
 // Under qemu-user (the Pi builds' tests) a child is the emulator, which

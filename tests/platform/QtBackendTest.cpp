@@ -198,6 +198,18 @@ TEST(QtShell, OnlyTheNotepadCommandOpensAndOnlyThroughXdgOpen) {
     EXPECT_EQ(missing.execute("CMD", "/C start notepad KestrelUS003.set"), 0) << "no xdg-open on the PATH";
 }
 
+TEST(QtShell, SaysWhenTheOpenerFoundNoProgram) {
+    EXPECT_FALSE(QtShell::openerFailureLine("KestrelUS003.set", 0)) << "opened: nothing to say";
+    const auto none = QtShell::openerFailureLine("Kestrel Help.txt", 3);
+    ASSERT_TRUE(none);
+    EXPECT_NE(none->find("\"Kestrel Help.txt\""), std::string::npos) << *none;
+    EXPECT_NE(none->find("xdg-mime default"), std::string::npos) << "what to set: " << *none;
+    EXPECT_EQ(none->find('\n'), std::string::npos) << "one line";
+    const auto other = QtShell::openerFailureLine("KestrelUS003.set", 4);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->find("exit status 4"), std::string::npos) << *other;
+}
+
 // ---------------------------------------------------------------- message boxes
 
 // Shows a box from another thread, as the control thread does, and lets

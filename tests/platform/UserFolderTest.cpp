@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -138,6 +139,49 @@ TEST(UserFolderTest, AMadeFolderIsNeverTouchedAgain) {
     ASSERT_TRUE(prepareUserFolder(installed.samples().string(), folder.string(), error)) << error;
     EXPECT_EQ(readWhole(folder / "KestrelUS003.set"), "/home/u/decoder/spots.log\nW1AW\n");
     EXPECT_FALSE(fs::exists(folder / "spots.log")) << "a removed file stays removed while the setup file is there";
+}
+
+// The help is the installed version's, not the user's: an upgrade's help
+// replaces the old one (also one the user changed), a removed one comes
+// back; a link stays, and nothing else in the folder changes.
+TEST(UserFolderTest, TheHelpFollowsTheInstalledVersion) {
+    ScratchDir dir;
+    const Installed installed(dir.folder());
+    const fs::path folder = dir.folder() / "kestrel";
+    std::string error;
+    ASSERT_TRUE(prepareUserFolder(installed.samples().string(), folder.string(), error)) << error;
+    writeFile(folder / "KestrelUS003.set", "/home/u/decoder/spots.log\nW1AW\n");
+    writeFile(folder / "spots.log", "the user's own log\n");
+    struct Step {
+        const char* why;
+        std::string installedHelp;  // empty: as it is
+        std::function<void()> userDoes;
+        std::string expected;
+    };
+    const std::vector<Step> steps = {
+        {"an upgrade ships a longer help", "help of version 2, longer\n", [] {}, "help of version 2, longer\n"},
+        {"and then a shorter one of the same first bytes", "help\n", [] {}, "help\n"},
+        {"the user wrote into the help", "", [&] { writeFile(folder / "Kestrel Help.txt", "my notes\n"); }, "help\n"},
+        {"the user removed the help", "", [&] { fs::remove(folder / "Kestrel Help.txt"); }, "help\n"},
+        {"the same help: the file is left as it is", "", [] {}, "help\n"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        if (!step.installedHelp.empty()) writeFile(installed.samples() / "Kestrel Help.txt", step.installedHelp);
+        step.userDoes();
+        ASSERT_TRUE(prepareUserFolder(installed.samples().string(), folder.string(), error)) << error;
+        EXPECT_EQ(readWhole(folder / "Kestrel Help.txt"), step.expected);
+        EXPECT_EQ(entries(folder), (std::vector<std::string>{"Kestrel Help.txt", "KestrelUS003.set", "spots.log"}))
+            << "no leftover";
+        EXPECT_EQ(readWhole(folder / "KestrelUS003.set"), "/home/u/decoder/spots.log\nW1AW\n");
+        EXPECT_EQ(readWhole(folder / "spots.log"), "the user's own log\n");
+    }
+    fs::remove(folder / "Kestrel Help.txt");
+    writeFile(dir.folder() / "my-help.txt", "mine\n");
+    fs::create_symlink(dir.folder() / "my-help.txt", folder / "Kestrel Help.txt");
+    ASSERT_TRUE(prepareUserFolder(installed.samples().string(), folder.string(), error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder / "Kestrel Help.txt")) << "a link is the user's choice";
+    EXPECT_EQ(readWhole(dir.folder() / "my-help.txt"), "mine\n") << "nothing is written through a link";
 }
 
 TEST(UserFolderTest, AHalfMadeFolderIsCompletedWithoutOverwritingAnything) {

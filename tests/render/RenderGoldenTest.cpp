@@ -40,7 +40,7 @@ struct RenderCase {
     const char* folder;   // fixtures/<folder>
     int passes;           // 0: option left out
     int exitStatus;
-    std::vector<std::string> firstReports;  // the first lines of standard error
+    std::vector<std::string> firstReports;  // the first lines of standard error; FOLDER stands for the folder
     std::size_t reportCount;
 };
 
@@ -59,14 +59,14 @@ const RenderCase kCases[] = {
     // A log that cannot be opened: the open, the header and the end test
     // report, the end test counts as the end, and the chart has no spot.
     {"missing_log", "missing_log", 0, 1,
-     {"Unhandled Error #53: Line:239 File not found Continue?",
+     {"Unhandled Error #53: Line:239 File not found Continue? (file: FOLDER/missing.log)",
       "Unhandled Error #52: Line:240 Bad file name or number Continue?",
       "Unhandled Error #52: Line:241 Bad file name or number Continue?"},
      3},
     // A log path naming a device (/dev/zero, which never ends) is refused at
     // the open; the run finishes and draws what a missing log draws.
     {"missing_log", "device_log", 0, 1,
-     {"Unhandled Error #64: Line:239 Bad file name Continue?",
+     {"Unhandled Error #64: Line:239 Bad file name Continue? (file: /dev/zero)",
       "Unhandled Error #52: Line:240 Bad file name or number Continue?",
       "Unhandled Error #52: Line:241 Bad file name or number Continue?"},
      3},
@@ -116,7 +116,9 @@ TEST_P(RenderGolden, PictureReportsAndExitStatus) {
     const std::vector<std::string> reports = readLines(err);
     EXPECT_EQ(reports.size(), c.reportCount);
     for (std::size_t i = 0; i < c.firstReports.size() && i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i], c.firstReports[i]) << "report " << i + 1;
+        std::string expected = c.firstReports[i];
+        if (const auto at = expected.find("FOLDER"); at != std::string::npos) expected.replace(at, 6, folder.string());
+        EXPECT_EQ(reports[i], expected) << "report " << i + 1;
     }
     EXPECT_EQ(listing(folder), before) << "the folder must be left as it was";
 
@@ -156,6 +158,7 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
         {"FOLDER/heard.txt OUT", "a file, not a folder"},
         {"--user-folder OUT", "the user's folder is for the installed program only"},
         {"--user-folder FOLDER OUT", "a folder as well as the user's"},
+        {"--user-folder --windows-paths OUT", "the user's folder is read as kestrel reads it"},
     };
     for (const BadCommand& c : cases) {
         SCOPED_TRACE(c.why);
@@ -173,10 +176,10 @@ TEST(RenderCommandLine, RefusedWithoutWritingAPicture) {
     fs::remove_all(work);
 }
 
-// A log named "logs\heard.txt", a plain file name on Linux: --linux-paths
-// reads it as kestrel does, the default as the Windows program, which looks
-// for heard.txt in a folder "logs" that is not there. The folder's own name
-// holds a backslash too.
+// A log named "logs\heard.txt", a plain file name on Linux: the default
+// (and --linux-paths) reads it as kestrel does, --windows-paths as the
+// Windows program, which looks for heard.txt in a folder "logs" that is not
+// there. The folder's own name holds a backslash too.
 TEST(RenderLinuxPaths, ABackslashIsACharacterOfTheFileName) {
     const fs::path work = workFolder("linux-paths");
     const fs::path folder = work / "shack\\kestrel";
@@ -194,8 +197,10 @@ TEST(RenderLinuxPaths, ABackslashIsACharacterOfTheFileName) {
         const char* why;
     };
     const Row rows[] = {
-        {"--linux-paths", 0, "", "the file of that name, drawn as the worked example"},
-        {"", 1, "Unhandled Error #76: Line:239 Path not found Continue?", "a separator: logs/heard.txt is not there"},
+        {"", 0, "", "the file of that name, drawn as the worked example"},
+        {"--linux-paths", 0, "", "the same, asked for"},
+        {"--windows-paths", 1, "Unhandled Error #76: Line:239 Path not found Continue? (file: FOLDER/logs/heard.txt)",
+         "a separator: logs/heard.txt is not there"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -212,7 +217,9 @@ TEST(RenderLinuxPaths, ABackslashIsACharacterOfTheFileName) {
             EXPECT_TRUE(reports.empty()) << reports.front();
         } else {
             ASSERT_FALSE(reports.empty());
-            EXPECT_EQ(reports.front(), row.firstReport);
+            std::string expected = row.firstReport;
+            if (const auto at = expected.find("FOLDER"); at != std::string::npos) expected.replace(at, 6, folder.string());
+            EXPECT_EQ(reports.front(), expected);
         }
         png::RgbImage actual;
         std::string error;
@@ -237,7 +244,7 @@ TEST(RenderCommandLine, HelpAndVersionAnswerWithoutDrawing) {
     fs::create_directories(work);
     const fs::path out = work / "out.png";
     const std::string folder = (kRenderDir / "fixtures" / "worked_example").string();
-    const std::string usage = "usage: kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png";
+    const std::string usage = "usage: kestrel-render [--passes N] [--every S] [--windows-paths] FOLDER OUT.png";
     const std::string version = std::string("kestrel-render ") + KESTREL_VERSION;
     const InfoCase cases[] = {
         {"--help", usage.c_str(), "the usage, then what the options do"},

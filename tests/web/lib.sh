@@ -70,15 +70,16 @@ web_serve() {
 # Loads URL in headless Chromium and lets the page run for SECONDS of its
 # own time (timers included; Chromium runs them as fast as it can, waiting
 # for the network), then: web_chromium URL SECONDS --screenshot=FILE
-# or --dump-dom (the page's HTML on standard output).
+# or --dump-dom (the page's HTML on standard output). The window is
+# WEB_WINDOW (800,600 unless set) at WEB_SCALE device pixels a CSS pixel (1).
 web_chromium() {
     local url=$1 seconds=$2 what=$3
     local profile
     profile=$(mktemp -d "$web_dir/chromium.XXXXXX")
     # A home and a profile of its own: nothing is left in the user's.
     HOME=$profile TZ=UTC LANG=en_US.UTF-8 timeout 120 chromium --headless --no-sandbox --disable-gpu \
-        --user-data-dir="$profile/profile" --no-first-run --hide-scrollbars --force-device-scale-factor=1 \
-        --window-size=800,600 --lang=en-US --virtual-time-budget=$((seconds * 1000)) "$what" "$url" \
+        --user-data-dir="$profile/profile" --no-first-run --hide-scrollbars --force-device-scale-factor="${WEB_SCALE:-1}" \
+        --window-size="${WEB_WINDOW:-800,600}" --lang=en-US --virtual-time-budget=$((seconds * 1000)) "$what" "$url" \
         2>>"$web_dir/chromium.log"
 }
 

@@ -1,4 +1,4 @@
-// kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png
+// kestrel-render [--passes N] [--every S] [--windows-paths] FOLDER OUT.png
 // kestrel-render [--passes N] [--every S] --user-folder OUT.png
 // kestrel-render --help | --version
 //
@@ -14,21 +14,25 @@
 // picture replaces OUT.png at once: it is written to a hidden file in the
 // same folder and renamed over OUT.png, so that a web server serving it
 // never hands out half a picture. Those two are the only files it writes
-// (but for the making of the user's folder with --user-folder).
+// (but for the making of the user's folder with --user-folder, and the
+// update of the help file in it).
 //
-// With --linux-paths the folder is read as the Linux program kestrel reads
-// it: a backslash in a path is an ordinary character of a file name, not a
-// folder separator (without it, as the Windows program reads it).
+// The folder is read as the Linux program kestrel reads it: a backslash in
+// a path is an ordinary character of a file name. With --windows-paths it
+// is read as the Windows program reads it, a backslash being a folder
+// separator (for a folder kept for kestrel.exe, a shared drive for
+// instance). --linux-paths, the default, is still taken.
 //
 // With --user-folder (installed from the package only) the folder is the
 // user's Kestrel folder, $XDG_CONFIG_HOME/kestrel or ~/.config/kestrel,
 // made from the shipped samples first when it is not there yet, exactly as
 // the installed kestrel makes it on its first start; paths are then read
-// as kestrel reads them (--linux-paths). This is what the user service
+// as kestrel reads them (never --windows-paths). This is what the user service
 // kestrel-chart.service runs.
 //
 // Each error report goes to standard error as one line, the caption and the
-// text with its line feeds written as blanks, and is answered Yes, except
+// text with its line feeds written as blanks (the report of a failed open
+// then names the file: " (file: /path/to/it)"), and is answered Yes, except
 // the 51st of the run (with --every: of one refresh), which is answered No
 // and ends the program (a read failure that stays would otherwise report
 // for ever); the picture is then taken as the program left it. Exit status:
@@ -60,6 +64,8 @@
 
 #include <unistd.h>
 
+#include "app/FailedOpenNote.h"
+#include "app/LoggedDialogs.h"
 #include "app/Program.h"
 #include "app/RuntimeErrorReport.h"
 #include "display/DisplaySurface.h"
@@ -79,7 +85,7 @@ volatile std::sig_atomic_t stopSignal = 0;
 extern "C" void onStopSignal(int) { stopSignal = 1; }
 
 constexpr const char* kUsage =
-    "usage: kestrel-render [--passes N] [--every S] [--linux-paths] FOLDER OUT.png\n"
+    "usage: kestrel-render [--passes N] [--every S] [--windows-paths] FOLDER OUT.png\n"
     "       kestrel-render [--passes N] [--every S] --user-folder OUT.png\n";
 
 int usage(const char* why) {
@@ -98,13 +104,13 @@ int help() {
                  "  --every S   keep refreshing every S seconds (0.01 to 86400), replacing\n"
                  "              OUT.png in one step each time, until SIGTERM, SIGHUP or SIGINT\n"
                  "              (or N passes with --passes)\n"
-                 "  --linux-paths  read paths as the Linux kestrel does: a backslash is a\n"
-                 "              character of a file name (default: a folder separator, as\n"
-                 "              the Windows program reads them)\n"
+                 "  --windows-paths  read paths as the Windows program does: a backslash\n"
+                 "              separates folders (default: as the Linux kestrel does, a\n"
+                 "              backslash is a character of a file name)\n"
                  "  --user-folder  use your Kestrel folder ($XDG_CONFIG_HOME/kestrel or\n"
                  "              ~/.config/kestrel) instead of FOLDER, made from the shipped\n"
                  "              samples first if it is not there (installed program only);\n"
-                 "              implies --linux-paths\n"
+                 "              reads paths as the Linux kestrel does\n"
                  "  --help      print this and exit\n"
                  "  --version   print the version and exit\n"
                  "\n"
@@ -160,7 +166,7 @@ int main(int argc, char** argv) {
     long passes = 1;
     bool passesGiven = false;
     double every = 0;  // 0: no --every
-    bool linuxPaths = false;
+    bool windowsPaths = false;
     bool userFolder = false;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
@@ -186,16 +192,19 @@ int main(int argc, char** argv) {
                 return usage("--every needs a number of seconds from 0.01 to 86400");
             }
         } else if (arg == "--linux-paths") {
-            linuxPaths = true;
+            windowsPaths = false;
+        } else if (arg == "--windows-paths") {
+            windowsPaths = true;
         } else if (arg == "--user-folder") {
             userFolder = true;
-            linuxPaths = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage(("unknown option " + arg).c_str());
         } else {
             operands.push_back(arg);
         }
     }
+    if (userFolder && windowsPaths) return usage("--user-folder reads paths as kestrel does, not --windows-paths");
+    const bool linuxPaths = !windowsPaths;
     std::string programPath;
     if (userFolder) {
         if (operands.size() != 1) return usage("--user-folder needs an output file and no folder");
@@ -243,12 +252,24 @@ int main(int argc, char** argv) {
         sigaction(SIGHUP, &action, nullptr);
     }
 
+    // The report of a failed open names the file, as kestrel's line does.
+    const kestrel::platform::PosixFiles namer(linuxPaths ? kestrel::platform::Backslash::Character
+                                                         : kestrel::platform::Backslash::Separator);
+    kestrel::FailedOpenNote noted(headless.files(), [&](const std::string& path) { return namer.shownName(path); });
+    kestrel::platform::Platform& base = headless.platform();
+    kestrel::platform::Platform platform{base.clock, noted,       base.window, base.dialogs,
+                                         base.menus, base.shell, base.process};
+
     int reports = 0;
     int reportsThisRefresh = 0;
     bool answeredNo = false;
     headless.dialogs().setPolicy([&](const ShownBox& box) {
         ++reports;
-        std::cerr << kestrel::reportLine(box.caption, box.text) << '\n' << std::flush;
+        std::cerr << kestrel::reportLine(box.caption, box.text);
+        if (box.buttons == Buttons::YesNo) {
+            if (const auto name = noted.take()) std::cerr << kestrel::fileNote(*name);
+        }
+        std::cerr << '\n' << std::flush;
         if (box.buttons != Buttons::YesNo) return Answer::Ok;
         if (++reportsThisRefresh <= kReportsAnsweredYes) return Answer::Yes;
         answeredNo = true;
@@ -287,7 +308,7 @@ int main(int argc, char** argv) {
         program.requestExit();
     };
 
-    kestrel::Program program(headless.platform(), options);
+    kestrel::Program program(platform, options);
     const auto code = headless.run([&](kestrel::platform::Platform&) { program.run(); });
     if (!code) {
         std::cerr << "kestrel-render: the run was cut off: " << (headless.abortReason() ? headless.abortReason() : "?")

@@ -9,7 +9,8 @@
 # program's PATH is $program_path: the stub's folder first.
 #
 # A report is a box and a line on standard error, "Unhandled Error #N:
-# TEXT", that gains " -> Yes" or " -> No" once answered. The drivers give
+# TEXT", that gains " -> Yes" or " -> No" once answered; the report of a
+# failed open names its file between the two: "TEXT (file: PATH)". The drivers give
 # the keyboard to an open box in driver_keys (on bare X11 nobody else does).
 #
 # Environment (set by CTest):
@@ -38,6 +39,12 @@ STUB
     export XDG_RUNTIME_DIR=$qt_runtime
 }
 
+# The stub opener records each call, then ends with status $1 (3: xdg-open
+# found no program for the file).
+qt_opener_exits() {
+    echo "exit $1" >>"$run_dir/bin/xdg-open"
+}
+
 driver_without_opener() {
     mkdir -p "$run_dir/empty-bin"
     program_path=$run_dir/empty-bin
@@ -50,6 +57,15 @@ qt_report_lines() { grep -a -E '^(Unhandled|Critical) Error' "$run_dir/stderr.tx
 
 driver_box_count() { qt_report_lines | wc -l; }
 
+driver_report_file() {
+    local line
+    line=$(qt_report_lines | sed -n "${1}p")
+    line=${line% -> *}
+    [[ $line == *" (file: "*")" ]] || return 0
+    line=${line##* (file: }
+    echo "${line%)}"
+}
+
 qt_open_n=""
 qt_open_line=""
 
@@ -58,7 +74,7 @@ driver_wait_box() {
     qt_open_n=$n
     wait_until 30 "report box $n" qt_box_up || fail "no report box number $n within 30 s: $(qt_report_lines)"
     got=$(qt_report_lines | sed -n "${n}p")
-    [[ $got == "Unhandled Error #$number: $text" ]] || fail "report $n on standard error: \"$got\", expected \"Unhandled Error #$number: $text\""
+    [[ ${got% (file: *)} == "Unhandled Error #$number: $text" ]] || fail "report $n on standard error: \"$got\", expected \"Unhandled Error #$number: $text\""
     title=$(driver_box_title)
     [[ $title == "Unhandled Error #$number" ]] || fail "box $n is titled \"$title\", expected \"Unhandled Error #$number\""
     qt_open_line=$got

@@ -192,6 +192,7 @@ wine_box() { xdotool search --name '^Unhandled Error #' 2>/dev/null | head -n1 |
 driver_box_visible() { [[ -n $(wine_box) ]]; }
 driver_box_title() { xdotool getwindowname "$(wine_box)"; }
 
+driver_report_file() { return 2; }
 driver_box_count() { grep -ac 'MSGBOX_OnInit' "$run_dir/stderr.txt" || true; }
 
 # The trace of the N-th box to open ends with its text as L"...", line feeds

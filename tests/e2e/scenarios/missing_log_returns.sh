@@ -32,6 +32,13 @@ log "the window shows the log"
 # the log is back long before the pass goes on.
 mv "$program/spots.log" "$away"
 driver_wait_box 1 53 'Line:239 File not found Continue?'
+# Where the desktop keeps the report lines, the open's names the file.
+status=0
+named=$(driver_report_file 1) || status=$?
+if ((status != 2)); then
+    [[ $named == "$program/spots.log" ]] || fail "report 1 names \"$named\", not $program/spots.log"
+    log "report 1 names $named"
+fi
 sleep 3
 mv "$away" "$program/spots.log"
 driver_answer_box yes

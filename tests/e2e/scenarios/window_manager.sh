@@ -82,7 +82,7 @@ pixels title-shown "$run_dir/reference-title.ppm" "$run_dir/box-title.ppm" ||
     fail "the box ($WIN_WIDTH px wide) does not show its whole title (see $run_dir/box-title.ppm)"
 log "the box, $WIN_WIDTH px wide, shows its whole title"
 
-first="Unhandled Error #53: Line:239 File not found Continue?"
+first="Unhandled Error #53: Line:239 File not found Continue? (file: $program/heard.txt)"
 # still_open WHAT: the box and the program are still there after WHAT.
 still_open() {
     sleep 1
