@@ -1,6 +1,8 @@
 # Wine for the shell tests and scripts/run.sh: source this file.
 #
 # WINE, WINESERVER   Debian's 64-bit Wine.
+# WINE32             Debian's 32-bit Wine (wine32:i386): a 32-bit program
+#                    runs with it in the same 64-bit prefix (Windows' WoW64).
 # wine_use_prefix DIR
 #                    exports WINEPREFIX=DIR and the quiet settings every run
 #                    uses (no debug output, no Mono or Gecko prompts).
@@ -15,6 +17,7 @@
 #                    this one's Wine.
 
 readonly WINE=/usr/lib/wine/wine64
+readonly WINE32=/usr/lib/wine/wine
 readonly WINESERVER=/usr/lib/wine/wineserver
 
 wine_use_prefix() {
