@@ -9,13 +9,7 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# double and float on SSE2, as on x86-64, so that every double operation
-# rounds once to double exactly as in the 64-bit program (the x87 would
-# round to its own precision first). long double, the chart's Real, stays
-# on the x87 as there. Windows keeps the stack at 4-byte alignment in the
-# calls it makes into the program (window procedure, thread start):
-# -mstackrealign aligns it again where the code needs 16 bytes.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+# Double arithmetic on SSE2 (-msse2 -mfpmath=sse): the top CMakeLists.txt
+# gives those options to every 32-bit x86 build.
 # Static runtime, so kestrel.exe runs on a bare Windows without mingw DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
