@@ -50,6 +50,25 @@ wine_stop_server() {
     "$WINESERVER" -w 2>/dev/null || true
 }
 
+# wine_program_pid NAME
+#                    prints the process id of the program NAME (kestrel.exe)
+#                    running in the prefix WINEPREFIX, one that this shell
+#                    did not start (an installer did); status 1 when none.
+wine_program_pid() {
+    local name=${1,,} dir program
+    for dir in /proc/[0-9]*; do
+        tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qx -F "WINEPREFIX=$WINEPREFIX" || continue
+        program=$(tr '\0' '\n' <"$dir/cmdline" 2>/dev/null | head -n1)
+        program=${program,,}
+        program=${program##*[\\/]}
+        if [[ $program == "$name" ]]; then
+            echo "${dir#/proc/}"
+            return 0
+        fi
+    done
+    return 1
+}
+
 # wine_start_guard LOCKDIR XVFB_PID
 #                    starts a guard and prints its process id: a process
 #                    outside the caller's process tree (its parent ends at
