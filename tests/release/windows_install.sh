@@ -92,12 +92,12 @@ winpath() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 unixpath() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
 # The Kestrel entries among the installed programs (per-user entries are
-# under HKCU on Windows; Wine keeps them under HKLM), one "NAME VERSION" line
-# each.
+# under HKCU on Windows; Wine keeps them under HKLM, those of a 32-bit
+# package in its 32-bit view, Wow6432Node), one "NAME VERSION" line each.
 uninstall_entries() {
-    local root
-    for root in HKCU HKLM; do
-        "$WINE" reg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null | tr -d '\r' |
+    local key
+    for key in HKCU\\Software HKLM\\Software HKLM\\Software\\Wow6432Node; do
+        "$WINE" reg query "$key\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null | tr -d '\r' |
             awk '/^HKEY_/ { if (name == "Kestrel") print name, shown; name = ""; shown = "" }
                  $1 == "DisplayName" { name = $3 }
                  $1 == "DisplayVersion" { shown = $3 }

@@ -57,8 +57,9 @@ wine_stop_server() {
 wine_program_pid() {
     local name=${1,,} dir program
     for dir in /proc/[0-9]*; do
-        tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qx -F "WINEPREFIX=$WINEPREFIX" || continue
-        program=$(tr '\0' '\n' <"$dir/cmdline" 2>/dev/null | head -n1)
+        # A process may end while it is read.
+        { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qx -F "WINEPREFIX=$WINEPREFIX" || continue
+        program=$({ tr '\0' '\n' <"$dir/cmdline"; } 2>/dev/null | head -n1)
         program=${program,,}
         program=${program##*[\\/]}
         if [[ $program == "$name" ]]; then
