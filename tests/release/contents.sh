@@ -2,7 +2,8 @@
 # What the release archives hold: their checksums; the project's version in
 # their names and in kestrel.exe's version information; kestrel.exe's
 # icon, the one in dist/; each kestrel.exe built for its zip's processor
-# (x64, x86), the zip's files at its top (Extract All makes the folder);
+# (x64, x86) and importing only what Windows 7 SP1 has, the zip's files at
+# its top (Extract All makes the folder);
 # beside the programs, the files of dist/ unchanged
 # (help, sample setup file, the sample log it names, the copyright file; in the Linux archives
 # the Linux help, the icon's PNG, the web page and install-desktop-entry.sh)
@@ -61,6 +62,8 @@ for row in "$windows pei-x86-64" "$windows32 pei-i386"; do
     format=$(pe_format "$work/$folder/kestrel.exe")
     [[ $format == "${row##* }" ]] || fail "$folder/kestrel.exe is $format, not ${row##* }"
 done
+bash "$source_dir/tests/release/windows7_imports.sh" "$work/$windows/kestrel.exe" "$work/$windows32/kestrel.exe" >&2 ||
+    fail "a zip's kestrel.exe imports what Windows 7 SP1 lacks"
 # elf_machine FILE: the Machine line of the program's ELF header, with the
 # ARM float ABI where it has one.
 elf_machine() {
