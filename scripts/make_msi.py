@@ -35,10 +35,11 @@ Reproducible: wixl draws a random package code and writes the build time
 into the summary information, and the cabinet holds each file's date.
 Here the product code is a name-based UUID of the version and the
 processor (one product code per version, as a major upgrade wants, and
-another for the 32-bit package, as Windows Installer asks), the package code one of the
-finished package's bytes (another package, another code), the files' dates
-and the summary times are SOURCE_DATE_EPOCH (seconds since 1970, UTC;
-required; the times are set by running the tools under faketime).
+another for the 32-bit package, as Windows Installer asks), the package
+code one of the finished package's bytes (another package, another code),
+the files' dates and the summary times are SOURCE_DATE_EPOCH (seconds
+since 1970, UTC; required; the times are set by running the tools under
+faketime).
 Used by release.sh and the installer tests.
 """
 

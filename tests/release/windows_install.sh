@@ -86,7 +86,7 @@ msi() {
 # The installer's dialogs that TRACE shows created, one a line, and whether
 # it ran the start of Kestrel ("StartKestrel").
 dialogs_created() { grep -a -o 'dialog_create L"[A-Za-z]*"' "$1" | sed 's/.*L"\(.*\)"/\1/' | grep -v -x -e MigrateFeatureStates || true; }
-started_kestrel() { grep -a -q 'StartKestrel' "$1"; }
+started_kestrel() { grep -a -q 'Handling custom action L"StartKestrel"' "$1"; }
 # winpath UNIX_PATH: the Windows name of a file under Wine.
 winpath() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 unixpath() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
@@ -143,7 +143,7 @@ python3 "$E2E_SUPPORT/shell_link.py" "$shortcut" icon >/dev/null || fail "the sh
 entries=$(uninstall_entries)
 [[ $entries == "Kestrel $version" ]] || fail "the installed programs list: ${entries:-no Kestrel}"
 [[ -z $(dialogs_created "$run_dir/install.trace") ]] || fail "/qn showed the dialogs $(dialogs_created "$run_dir/install.trace" | tr '\n' ' ')"
-! started_kestrel "$run_dir/install.trace" || fail "/qn started Kestrel"
+! started_kestrel "$run_dir/install.trace" && ! wine_program_pid kestrel.exe >/dev/null || fail "/qn started Kestrel"
 log "installed: the files, the shortcut to $target in $working, the entry \"$entries\"; no dialog, Kestrel not started"
 
 # ------------------------------------------------------------ 2. start
