@@ -13,7 +13,8 @@
 # VERSION is the project's version in the top CMakeLists.txt. Each archive
 # holds one flat folder with the programs, "Kestrel Help.txt", the sample
 # setup file and the sample log it names, as `cmake --install` lays them out
-# (on Linux its component "portable"). The Debian package installs the
+# (on Linux its component "portable"); a zip holds that folder's files at
+# its top, as Windows' Extract All makes the folder. The Debian package installs the
 # programs into /usr, as a plain `cmake --install` lays them out (make_deb
 # below). The Windows installer holds the files of the Windows archive
 # (scripts/make_msi.py, dist/windows/kestrel.wxs); the 64-bit and the 32-bit
