@@ -232,14 +232,16 @@ wait_until 90 "the installer's end dialog" end_dialog || fail "no end dialog (se
 grep -a -q 'dialog_handle_event progress:' "$run_dir/double-click.trace" || fail "the progress bar never moved"
 [[ -f $folder/kestrel.exe && $(uninstall_entries) == "Kestrel $version" ]] || fail "the end dialog came before the install"
 # Enter is Finish, with "Start Kestrel now" ticked. The dialog takes keys
-# a moment after it opens: the key goes again until it closes.
-for attempt in 1 2 3 4 5; do
+# a moment after it opens: the key goes again until no dialog of the
+# installer is left (the progress one, going as the end one comes, has the
+# same title and takes no Enter).
+for attempt in 1 2 3 4 5 6; do
     dialog=$(xdotool search --name '^Kestrel Setup$' 2>/dev/null | head -n1 || true)
     [[ -n $dialog ]] || break
     sleep 0.5
     xdotool windowfocus "$dialog" 2>/dev/null || true
     xdotool key Return 2>/dev/null || true
-    wait_until 3 "the end dialog to close" wine_gone "$dialog" 2>/dev/null && break
+    wait_until 3 "the dialog to close" wine_gone "$dialog" 2>/dev/null || true
 done
 wait_until 30 "msiexec to end" eval '! kill -0 "$msi_pid" 2>/dev/null' || fail "msiexec still runs after Finish"
 msi_status=0
