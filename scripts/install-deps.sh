@@ -10,8 +10,8 @@ packages=(
   cmake ninja-build g++ python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxxhash-dev
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix
-  wine64 xvfb xdotool imagemagick x11-utils x11-xserver-utils openbox
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  wine64 wine32:i386 xvfb xdotool imagemagick x11-utils x11-xserver-utils openbox
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xdg-utils
   chromium icoutils git unzip
   strace desktop-file-utils pkg-config
@@ -31,8 +31,9 @@ for arch in "${pi_arches[@]}"; do
     packages+=("$p:$arch")
   done
 done
+# wine32:i386 runs the 32-bit kestrel.exe (preset win32) under Wine.
 foreign=$(dpkg --print-foreign-architectures)
-for arch in "${pi_arches[@]}"; do
+for arch in "${pi_arches[@]}" i386; do
   if ! grep -qx "$arch" <<<"$foreign"; then
     "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
   fi

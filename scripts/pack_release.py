@@ -4,7 +4,10 @@ same from the same files.
 
     pack_release.py zip|tar.gz FOLDER ARCHIVE
 
-The archive holds FOLDER itself as its one top-level folder. Entries are in
+A tar.gz holds FOLDER itself as its one top-level folder, as Linux
+archives do. A zip (the Windows archives) holds FOLDER's files at its top:
+Windows' Extract All makes a folder named after the zip and unpacks into
+it, so a folder inside would come out one level deeper. Entries are in
 sorted order, every date is SOURCE_DATE_EPOCH (seconds since 1970, UTC;
 required), owners are root with no names, and permissions are 755 for
 folders and programs and 644 for every other file, whatever the umask was
@@ -21,20 +24,23 @@ import time
 import zipfile
 
 
-def entries(folder):
-    """(archive name, path, is folder) of FOLDER and everything in it, sorted."""
-    top = os.path.basename(os.path.normpath(folder))
-    found = [(top, folder, True)]
+def entries(folder, with_top=True):
+    """(archive name, path, is folder) of FOLDER and everything in it,
+    sorted; the names start with FOLDER's own name, or WITH_TOP false, at
+    what is in it."""
+    top = os.path.basename(os.path.normpath(folder)) if with_top else ""
+    found = [(top, folder, True)] if with_top else []
     for dirpath, dirnames, filenames in os.walk(folder):
         rel = os.path.relpath(dirpath, folder)
-        prefix = top if rel == "." else top + "/" + rel.replace(os.sep, "/")
+        parts = ([top] if with_top else []) + ([] if rel == "." else [rel.replace(os.sep, "/")])
+        prefix = "".join(part + "/" for part in parts)
         for name in dirnames:
-            found.append((prefix + "/" + name, os.path.join(dirpath, name), True))
+            found.append((prefix + name, os.path.join(dirpath, name), True))
         for name in filenames:
             path = os.path.join(dirpath, name)
             if os.path.islink(path) or not os.path.isfile(path):
                 sys.exit(f"pack_release: {path} is not a plain file")
-            found.append((prefix + "/" + name, path, False))
+            found.append((prefix + name, path, False))
     return sorted(found)
 
 
@@ -48,7 +54,7 @@ def pack_zip(folder, archive, epoch):
     # Zip dates are local calendar dates without a zone: write the UTC ones.
     date_time = time.gmtime(max(epoch, 315532800))[:6]  # not before 1980
     with zipfile.ZipFile(archive, "w") as z:
-        for name, path, is_folder in entries(folder):
+        for name, path, is_folder in entries(folder, with_top=False):
             info = zipfile.ZipInfo(name + "/" if is_folder else name, date_time)
             info.create_system = 3  # Unix, so that unzip restores the modes below
             mode = mode_of(path, is_folder)

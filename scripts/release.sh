@@ -3,6 +3,7 @@
 #
 #   build/release/kestrel-VERSION-windows-x64.msi        (the installer)
 #   build/release/kestrel-VERSION-windows-x64.zip        (the portable folder)
+#   build/release/kestrel-VERSION-windows-x86.msi, .zip  (32-bit Windows)
 #   build/release/kestrel-VERSION-linux-x86_64.tar.gz
 #   build/release/kestrel-VERSION-linux-aarch64.tar.gz   (Raspberry Pi OS 64-bit)
 #   build/release/kestrel-VERSION-linux-armhf.tar.gz     (Raspberry Pi OS 32-bit)
@@ -13,10 +14,12 @@
 # VERSION is the project's version in the top CMakeLists.txt. Each archive
 # holds one flat folder with the programs, "Kestrel Help.txt", the sample
 # setup file and the sample log it names, as `cmake --install` lays them out
-# (on Linux its component "portable"). The Debian package installs the
+# (on Linux its component "portable"); a zip holds that folder's files at
+# its top, as Windows' Extract All makes the folder. The Debian package installs the
 # programs into /usr, as a plain `cmake --install` lays them out (make_deb
 # below). The Windows installer holds the files of the Windows archive
-# (scripts/make_msi.py, dist/windows/kestrel.wxs).
+# (scripts/make_msi.py, dist/windows/kestrel.wxs); the 64-bit and the 32-bit
+# installer are one product to Windows, either replacing the other.
 #
 # Two runs from the same commit give the same bytes, wherever the tree is:
 # the sources are taken from the commit (git archive), not from the working
@@ -73,13 +76,18 @@ echo "release: Kestrel $version from commit $commit" >&2
 # that the compiler writes into the programs.
 map="-ffile-prefix-map=$work/src/=./ -ffile-prefix-map=$work/="
 
-# Windows: kestrel.exe with its icon and version information.
-(cd "$src" && cmake --preset win64 -B "$work/win64" \
-    -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" \
-    -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Wl,--no-insert-timestamp") >/dev/null
-cmake --build "$work/win64" -j "$jobs"
+# Windows: kestrel.exe with its icon and version information, 64-bit
+# (preset win64) and 32-bit (preset win32).
 windows=kestrel-$version-windows-x64
+windows32=kestrel-$version-windows-x86
+for preset in win64 win32; do
+    (cd "$src" && cmake --preset "$preset" -B "$work/$preset" \
+        -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" \
+        -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Wl,--no-insert-timestamp") >/dev/null
+    cmake --build "$work/$preset" -j "$jobs"
+done
 cmake --install "$work/win64" --prefix "$work/stage/$windows" --strip >/dev/null
+cmake --install "$work/win32" --prefix "$work/stage/$windows32" --strip >/dev/null
 
 # Linux: the programs built by the linux preset, without the tests, laid
 # out as the portable folder (dist/CMakeLists.txt). It names no path of its
@@ -160,7 +168,7 @@ stage_pi_linux() {
 pi64=kestrel-$version-linux-aarch64
 pi32=kestrel-$version-linux-armhf
 
-rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-windows-x64.msi "$out"/kestrel-*-linux-*.tar.gz "$out"/kestrel_*.deb "$out/SHA256SUMS"
+rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-windows-x64.msi "$out"/kestrel-*-windows-x86.zip "$out"/kestrel-*-windows-x86.msi "$out"/kestrel-*-linux-*.tar.gz "$out"/kestrel_*.deb "$out/SHA256SUMS"
 DESTDIR="$work/deb-tree-amd64" cmake --install "$work/linux" --prefix /usr --strip >/dev/null
 make_deb amd64 "$work/deb-tree-amd64"
 stage_pi_linux linux-aarch64 aarch64 arm64
@@ -182,12 +190,14 @@ cmake --install "$work/linux-armv6" --prefix "$work/stage/$pi6" --strip >/dev/nu
 install -m 0644 "$src/dist/linux/kestrel-chart.service" "$work/stage/$pi6/kestrel-chart.service"
 install -m 0755 "$src/dist/linux/install-chart-service.sh" "$work/stage/$pi6/install-chart-service.sh"
 
-python3 "$src/scripts/pack_release.py" zip "$work/stage/$windows" "$out/$windows.zip"
-python3 "$src/scripts/make_msi.py" "$work/stage/$windows" "$version" "$out/$windows.msi"
+for folder in "$windows" "$windows32"; do
+    python3 "$src/scripts/pack_release.py" zip "$work/stage/$folder" "$out/$folder.zip"
+    python3 "$src/scripts/make_msi.py" "$work/stage/$folder" "$version" "$out/$folder.msi"
+done
 for folder in "$linux" "$pi64" "$pi32" "$pi6"; do
     python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$folder" "$out/$folder.tar.gz"
 done
-(cd "$out" && sha256sum "$windows.msi" "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" "${debs[@]}" >SHA256SUMS)
+(cd "$out" && sha256sum "$windows.msi" "$windows.zip" "$windows32.msi" "$windows32.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" "${debs[@]}" >SHA256SUMS)
 
 echo "release: in $out:" >&2
 (cd "$out" && cat SHA256SUMS) >&2

@@ -5,6 +5,8 @@
 #     scripts/run.sh           builds build/linux/kestrel (linux preset) and runs it
 #     scripts/run.sh --wine    builds build/win64/kestrel.exe (win64 preset) and
 #                              runs it under Wine
+#     scripts/run.sh --wine32  the same with the 32-bit build/win32/kestrel.exe
+#                              (win32 preset) under the 32-bit Wine
 #
 # The run folder build/run-sample/ gets a fresh copy of sample/ (setup file
 # and spot log), the help file and the program, since the program finds its
@@ -23,9 +25,10 @@ run_dir=$root/build/run-sample
 mode=native
 case "${1:-}" in
     "") ;;
-    --wine) mode=wine ;;
+    --wine) mode=wine preset=win64 ;;
+    --wine32) mode=wine preset=win32 ;;
     *)
-        echo "usage: scripts/run.sh [--wine]" >&2
+        echo "usage: scripts/run.sh [--wine|--wine32]" >&2
         exit 2
         ;;
 esac
@@ -37,10 +40,12 @@ source tests/support/wine.sh
 scripts/install-deps.sh
 
 if [[ $mode == wine ]]; then
-    cmake --preset win64 >/dev/null
-    cmake --build --preset win64 -j 2
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j 2
     program_file=kestrel.exe
-    program_build=build/win64/kestrel.exe
+    program_build=build/$preset/kestrel.exe
+    loader=$WINE
+    [[ $preset == win32 ]] && loader=$WINE32
     help_file="dist/Kestrel Help.txt"
 else
     cmake --preset linux >/dev/null
@@ -108,7 +113,7 @@ if [[ $mode == wine ]]; then
     # As drive K:, the run folder's Windows paths stay short (MAX_PATH)
     # however long the checkout's path is.
     wine_map_folder "$run_dir"
-    (cd "$run_dir" && exec "$WINE" "$WINE_DRIVE\\$program_file") &
+    (cd "$run_dir" && exec "$loader" "$WINE_DRIVE\\$program_file") &
 else
     # Error reports also come here, one line each.
     "$run_dir/$program_file" &

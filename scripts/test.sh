@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds the Windows program
-# (win64 preset) and the Linux tests (linux preset), runs the unit tests and
-# the end-to-end tests of kestrel.exe under Wine on Xvfb (and a few of them
-# again from a copy of the sources at a long path), then the unit tests
-# again with the portable extended arithmetic (portable preset), under
+# Runs every test: installs what is missing, builds the Windows programs
+# (win64 and win32 presets) and the Linux tests (linux preset), runs the unit
+# tests and the end-to-end tests of both kestrel.exe under Wine on Xvfb (and
+# a few of them again from a copy of the sources at a long path), then
+# the unit tests again with the portable extended arithmetic (portable preset), under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests
 # that run threads at once under ThreadSanitizer, the Raspberry Pi builds'
 # tests under qemu, and the fuzz targets for a short bounded time.
@@ -159,10 +159,17 @@ if build win64; then
 else
     stage_failed win64 build
 fi
+# The 32-bit Windows program: the same scenarios under 32-bit Wine.
+kestrel_exe32=""
+if build win32; then
+    kestrel_exe32="$root/build/win32/kestrel.exe"
+else
+    stage_failed win32 build
+fi
 
 # Without a kestrel.exe of this build the end-to-end tests are left out of
 # the Linux build rather than run on an old program.
-if build linux -DKESTREL_WIN64_EXE="$kestrel_exe"; then
+if build linux -DKESTREL_WIN64_EXE="$kestrel_exe" -DKESTREL_WIN32_EXE="$kestrel_exe32"; then
     run_ctest unit --preset linux -j "$jobs" --label-exclude e2e || stage_failed unit
     if [[ -n $kestrel_exe ]]; then
         # The release archives the start tests unpack were built by the

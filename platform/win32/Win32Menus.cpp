@@ -58,6 +58,15 @@ void (*lookUp(HMODULE library, const char* name))() {
     return reinterpret_cast<void (*)()>(GetProcAddress(library, name));
 }
 
+// The record the menu calls are given ends before hbmpItem: 44 bytes as
+// defined on 32-bit Windows, 72 in a 64-bit program. A 64-bit system
+// refuses 44 there (error 87), so the size must be the build's own.
+#if defined(_WIN64)
+static_assert(offsetof(MENUITEMINFOA, hbmpItem) == 72, "the 64-bit MENUITEMINFOA without hbmpItem");
+#else
+static_assert(offsetof(MENUITEMINFOA, hbmpItem) == 44, "the 32-bit MENUITEMINFOA without hbmpItem");
+#endif
+
 }  // namespace
 
 std::uint32_t Win32Menus::menuItemRecordSize() const {

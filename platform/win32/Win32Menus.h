@@ -4,9 +4,9 @@
 // Our own MenuItemRecord is copied into a MENUITEMINFOA for each call (and
 // back after a query); cbSize comes from the record, so the caller chooses
 // the form. The record size offered to callers is the form without the
-// trailing hbmpItem at this build's size (72 bytes in a 64-bit build; a
-// 64-bit system refuses the 32-bit 44). Before loadFunctions has succeeded
-// every call fails with 0.
+// trailing hbmpItem at this build's size (44 bytes in a 32-bit build, 72
+// in a 64-bit one; a 64-bit system refuses the 32-bit 44). Before
+// loadFunctions has succeeded every call fails with 0.
 //
 // The highlight an item's state reports is the system's (MFS_HILITE while
 // the mouse button is held on it) and, in addition, a press that the

@@ -7,6 +7,14 @@
 
 namespace kestrel::platform {
 
+// The record of the command's start: 60 bytes on 32-bit Windows, 112 in a
+// 64-bit program.
+#if defined(_WIN64)
+static_assert(sizeof(SHELLEXECUTEINFOA) == 112, "the 64-bit SHELLEXECUTEINFOA");
+#else
+static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "the 32-bit SHELLEXECUTEINFOA");
+#endif
+
 ProcessHandle Win32Shell::execute(const std::string& file, const std::string& parameters) {
     SHELLEXECUTEINFOA info;
     std::memset(&info, 0, sizeof info);

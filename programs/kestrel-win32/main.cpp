@@ -11,6 +11,14 @@
 #include "platform/win32/Win32Shell.h"
 #include "platform/win32/Win32Window.h"
 
+#include <cfloat>
+
+// Every double operation rounds once, to double, as in the 64-bit program:
+// on SSE2. The x87 of a 32-bit build would first round to its own
+// precision (FLT_EVAL_METHOD 2); the top CMakeLists.txt gives every file of
+// such a build -msse2 -mfpmath=sse.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic is not done in double (SSE2)");
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     using namespace kestrel::platform;
     // The clock first: it counts from here, the start of the process.

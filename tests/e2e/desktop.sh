@@ -2,6 +2,7 @@
 # written once and runs on whichever desktop E2E_DESKTOP names, through that
 # desktop's driver (drivers/NAME.sh):
 #   wine      kestrel.exe under Wine on a private Xvfb (Wine draws its frames)
+#   wine32    the same for the 32-bit kestrel.exe
 #   x11       kestrel on a private Xvfb without a window manager
 #   openbox   x11 with openbox managing the screen
 #   wayland   kestrel on Qt's Wayland plugin under a headless sway
@@ -21,7 +22,7 @@
 # in a folder closed to other users too.
 # Everything started is ended on exit by process id (driver_end, then
 # stop_pids of the run's own helpers), also on failure; when CTest kills the
-# scenario outright, a guard outside its process tree does it (wine).
+# scenario outright, a guard outside its process tree does it (wine, wine32).
 #
 # The driver contract, each function defined by every driver (the Qt
 # desktops share the program's folder, the opener and the reports in
@@ -79,10 +80,10 @@ readonly PYTHON
 
 source "$E2E_SUPPORT/processes.sh"
 
-: "${E2E_DESKTOP:?E2E_DESKTOP names the desktop: wine, x11, openbox or wayland}"
+: "${E2E_DESKTOP:?E2E_DESKTOP names the desktop: wine, wine32, x11, openbox or wayland}"
 DESKTOP_SCALE=${DESKTOP_SCALE:-1}
 case $E2E_DESKTOP in
-wine) source "$E2E_DIR/drivers/wine.sh" ;;
+wine | wine32) source "$E2E_DIR/drivers/wine.sh" ;;
 x11 | openbox)
     source "$E2E_DIR/drivers/qt.sh"
     source "$E2E_DIR/drivers/x11.sh"
@@ -137,7 +138,7 @@ desktop_begin() {
     short_dir=$(make_short_dir) || fail "could not make a folder in /tmp"
     mkdir -p "$run_dir/program" "$run_dir/elsewhere"
     cp "$E2E_DIR"/fixtures/* "$run_dir/program/"
-    [[ $E2E_DESKTOP == wine ]] || qt_prepare_folder
+    [[ $E2E_DESKTOP == wine* ]] || qt_prepare_folder
     driver_begin
 }
 

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # What the release archives hold: their checksums; the project's version in
 # their names and in kestrel.exe's version information; kestrel.exe's
-# icon, the one in dist/; beside the programs, the files of dist/ unchanged
+# icon, the one in dist/; each kestrel.exe built for its zip's processor
+# (x64, x86) and importing only what Windows 7 SP1 has, the zip's files at
+# its top (Extract All makes the folder);
+# beside the programs, the files of dist/ unchanged
 # (help, sample setup file, the sample log it names, the copyright file; in the Linux archives
 # the Linux help, the icon's PNG, the web page and install-desktop-entry.sh)
 # and nothing else; each Linux program built for its archive's processor
 # (x86-64, 64-bit ARM, 32-bit ARM with hard float), in the archives and in
 # the Debian packages alike; the packages' desktop entry and AppStream
 # metainfo clean for desktop-file-validate and appstreamcli; the Windows
-# installer: the zip's files, the per-user properties (no elevation asked),
-# the version, the samples' component attributes (never overwritten, left by
-# the uninstaller), the Start menu entry.
+# installers (x64, x86): the zip's files, the per-user properties (no
+# elevation asked), the version, the samples' component attributes (never
+# overwritten, left by the uninstaller), the Start menu entry; one
+# UpgradeCode, two product codes, either replacing the other at the same
+# version.
 #
 # Environment: RELEASE_DIR, the folder of the archives.
 set -euo pipefail
@@ -28,25 +33,38 @@ trap 'rm -rf "$work"' EXIT
 (cd "$RELEASE_DIR" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the archives"
 version=$(sed -n 's/^project(Kestrel VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 windows=kestrel-$version-windows-x64
+windows32=kestrel-$version-windows-x86
 linux=kestrel-$version-linux-x86_64
 pi64=kestrel-$version-linux-aarch64
 pi32=kestrel-$version-linux-armhf
 pi6=kestrel-$version-linux-armv6
 debs=(kestrel_${version}_amd64.deb kestrel_${version}_arm64.deb kestrel_${version}_armhf.deb)
-expected=$(printf '%s\n' "$windows.msi" "$windows.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" "${debs[@]}" | sort | tr '\n' ' ')
+expected=$(printf '%s\n' "$windows.msi" "$windows.zip" "$windows32.msi" "$windows32.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" "${debs[@]}" | sort | tr '\n' ' ')
 [[ $(cut -d' ' -f3 "$RELEASE_DIR/SHA256SUMS" | sort | tr '\n' ' ') == "$expected" ]] ||
     fail "SHA256SUMS does not list exactly: $expected"
 
-unzip -q "$RELEASE_DIR/$windows.zip" -d "$work"
+# As Extract All does: into a folder named after the zip.
+for folder in "$windows" "$windows32"; do
+    unzip -q "$RELEASE_DIR/$folder.zip" -d "$work/$folder"
+done
 for folder in "$linux" "$pi64" "$pi32"; do
     tar -xzf "$RELEASE_DIR/$folder.tar.gz" -C "$work"
 done
-listing=$(cd "$work/$windows" && find . -mindepth 1 | sort | tr '\n' '|')
-[[ $listing == "./Kestrel Help.txt|./KestrelUS003.set|./copyright|./kestrel.exe|./spots.log|" ]] ||
-    fail "the Windows zip holds: $listing"
-for name in "Kestrel Help.txt" KestrelUS003.set spots.log copyright; do
-    cmp -s "$source_dir/dist/$name" "$work/$windows/$name" || fail "$windows/$name is not dist/$name"
+# pe_format FILE: the Windows program's format, as mingw's objdump names it.
+pe_format() { x86_64-w64-mingw32-objdump -f "$1" | sed -n 's/.*file format //p'; }
+for row in "$windows pei-x86-64" "$windows32 pei-i386"; do
+    folder=${row% *}
+    listing=$(cd "$work/$folder" && find . -mindepth 1 | sort | tr '\n' '|')
+    [[ $listing == "./Kestrel Help.txt|./KestrelUS003.set|./copyright|./kestrel.exe|./spots.log|" ]] ||
+        fail "$folder.zip holds: $listing"
+    for name in "Kestrel Help.txt" KestrelUS003.set spots.log copyright; do
+        cmp -s "$source_dir/dist/$name" "$work/$folder/$name" || fail "$folder/$name is not dist/$name"
+    done
+    format=$(pe_format "$work/$folder/kestrel.exe")
+    [[ $format == "${row##* }" ]] || fail "$folder/kestrel.exe is $format, not ${row##* }"
 done
+bash "$source_dir/tests/release/windows7_imports.sh" "$work/$windows/kestrel.exe" "$work/$windows32/kestrel.exe" >&2 ||
+    fail "a zip's kestrel.exe imports what Windows 7 SP1 lacks"
 # elf_machine FILE: the Machine line of the program's ELF header, with the
 # ARM float ABI where it has one.
 elf_machine() {
@@ -124,58 +142,87 @@ for deb in "${debs[@]}"; do
 done
 log "the packages hold the programs, built for their architectures, samples, desktop entry, metainfo, icon, manual pages, documentation and service"
 
-# The installer: the zip's files, installed per user without elevation,
+# Each installer: the zip's files, installed per user without elevation,
 # the samples never overwritten and left behind, the Start menu entry.
-msi=$RELEASE_DIR/$windows.msi
-(mkdir "$work/msi" && cd "$work/msi" && msiextract "$msi" >/dev/null) || fail "msiextract cannot read $windows.msi"
-listing=$(cd "$work/msi" && find . -mindepth 1 | sort | tr '\n' '|')
-[[ $listing == "./Programs|./Programs/Kestrel|./Programs/Kestrel/Kestrel Help.txt|./Programs/Kestrel/KestrelUS003.set|./Programs/Kestrel/kestrel.exe|./Programs/Kestrel/spots.log|" ]] ||
-    fail "the installer holds: $listing"
-for name in kestrel.exe "Kestrel Help.txt" KestrelUS003.set spots.log; do
-    cmp -s "$work/$windows/$name" "$work/msi/Programs/Kestrel/$name" || fail "the installer's $name is not the zip's"
-done
-# table NAME: the rows of a table of the package, tab-separated.
+# check_installer FOLDER PLATFORM: FOLDER.msi against the unpacked
+# FOLDER.zip, the summary's platform PLATFORM (x64, Intel).
+#
+# table NAME: the rows of a table of the package $msi, tab-separated.
 table() { msiinfo export "$msi" "$1" | tail -n +4 | tr -d '\r'; }
 # cell TABLE KEY COLUMN: one cell of the row whose first column is KEY.
 cell() { table "$1" | awk -F'\t' -v key="$2" -v column="$3" '$1 == key { print $column }'; }
-summary=$(msiinfo suminfo "$msi")
-word_count=$(sed -n 's/^Source: \([0-9]*\).*/\1/p' <<<"$summary")
-# Word Count: 2 compressed files, 8 no elevation asked (per user).
-((word_count == 10)) || fail "the installer's Word Count is ${word_count:-missing}, not 10 (compressed, no elevation)"
-grep -qx 'Template: x64;1033' <<<"$summary" || fail "the installer is not for x64: $(grep Template <<<"$summary")"
-# The one identity of Kestrel to Windows Installer: a package with another
-# UpgradeCode would install a second Kestrel beside the first.
-for pair in ALLUSERS=2 MSIINSTALLPERUSER=1 ProductName=Kestrel "ProductVersion=$version" \
-    "UpgradeCode={348D63D6-4AD1-425A-9CF2-DE90C893A072}" ARPPRODUCTICON=kestrel.ico; do
-    got=$(cell Property "${pair%%=*}" 2)
-    [[ $got == "${pair#*=}" ]] || fail "the installer's ${pair%%=*} is \"$got\", not \"${pair#*=}\""
-done
-# (The Icon table is not exported: msiinfo would write its pictures into
-# the working folder.)
-streams=$(msiinfo streams "$msi")
-grep -qx 'Icon.kestrel.ico' <<<"$streams" || fail "the installer holds no icon kestrel.ico"
-[[ $(cell Directory INSTALLDIR 3)/$(cell Directory "$(cell Directory INSTALLDIR 2)" 3) == Kestrel/Programs &&
-    $(cell Directory "$(cell Directory INSTALLDIR 2)" 2) == LocalAppDataFolder ]] ||
-    fail "the installer does not install into LocalAppDataFolder\\Programs\\Kestrel"
-# Each file's component attributes: 128 never overwrite, 16 permanent.
-for row in "KestrelUS003.set 144" "spots.log 144" "kestrel.exe 0" "Kestrel Help.txt 0"; do
-    name=${row% *}
-    component=$(table File | awk -F'\t' -v name="$name" '$3 == name { print $2 }')
-    attributes=$(cell Component "$component" 4)
-    [[ -n $component && $((attributes & 144)) == "${row##* }" ]] ||
-        fail "$name: component \"$component\" with attributes \"$attributes\", wanted never-overwrite and permanent ${row##* }"
-done
-# Directory, name, target, icon and working folder of each shortcut.
-shortcuts=$(table Shortcut | awk -F'\t' '{ print $2 "|" $3 "|" $5 "|" $9 "|" $12 }')
-[[ $shortcuts == "ProgramMenuFolder|Kestrel|[INSTALLDIR]kestrel.exe|kestrel.ico|INSTALLDIR" ]] ||
-    fail "the installer's shortcuts: ${shortcuts:-none}"
-# The older Kestrel is removed inside the new installation's transaction.
-removal=$(cell InstallExecuteSequence RemoveExistingProducts 3)
-initialize=$(cell InstallExecuteSequence InstallInitialize 3)
-[[ -n $removal && -n $initialize ]] && ((removal > initialize)) ||
-    fail "RemoveExistingProducts ($removal) is not after InstallInitialize ($initialize)"
-log "the installer: per user, no elevation, version $version, the samples never overwritten and permanent"
+check_installer() {
+    local windows=$1 platform=$2
+    msi=$RELEASE_DIR/$windows.msi
+    (mkdir "$work/msi-$windows" && cd "$work/msi-$windows" && msiextract "$msi" >/dev/null) || fail "msiextract cannot read $windows.msi"
+    listing=$(cd "$work/msi-$windows" && find . -mindepth 1 | sort | tr '\n' '|')
+    [[ $listing == "./Programs|./Programs/Kestrel|./Programs/Kestrel/Kestrel Help.txt|./Programs/Kestrel/KestrelUS003.set|./Programs/Kestrel/copyright|./Programs/Kestrel/kestrel.exe|./Programs/Kestrel/spots.log|" ]] ||
+        fail "$windows.msi holds: $listing"
+    for name in kestrel.exe "Kestrel Help.txt" KestrelUS003.set spots.log copyright; do
+        cmp -s "$work/$windows/$name" "$work/msi-$windows/Programs/Kestrel/$name" || fail "$windows.msi: $name is not the zip's"
+    done
+    summary=$(msiinfo suminfo "$msi")
+    word_count=$(sed -n 's/^Source: \([0-9]*\).*/\1/p' <<<"$summary")
+    # Word Count: 2 compressed files, 8 no elevation asked (per user).
+    ((word_count == 10)) || fail "$windows.msi's Word Count is ${word_count:-missing}, not 10 (compressed, no elevation)"
+    grep -qx "Template: $platform;1033" <<<"$summary" || fail "$windows.msi is not for $platform: $(grep Template <<<"$summary")"
+    # The one identity of Kestrel to Windows Installer: a package with another
+    # UpgradeCode would install a second Kestrel beside the first.
+    for pair in ALLUSERS=2 MSIINSTALLPERUSER=1 ProductName=Kestrel "ProductVersion=$version" \
+        "UpgradeCode={348D63D6-4AD1-425A-9CF2-DE90C893A072}" ARPPRODUCTICON=kestrel.ico; do
+        got=$(cell Property "${pair%%=*}" 2)
+        [[ $got == "${pair#*=}" ]] || fail "$windows.msi: ${pair%%=*} is \"$got\", not \"${pair#*=}\""
+    done
+    # (The Icon table is not exported: msiinfo would write its pictures into
+    # the working folder.)
+    streams=$(msiinfo streams "$msi")
+    grep -qx 'Icon.kestrel.ico' <<<"$streams" || fail "the installer holds no icon kestrel.ico"
+    [[ $(cell Directory INSTALLDIR 3)/$(cell Directory "$(cell Directory INSTALLDIR 2)" 3) == Kestrel/Programs &&
+        $(cell Directory "$(cell Directory INSTALLDIR 2)" 2) == LocalAppDataFolder ]] ||
+        fail "the installer does not install into LocalAppDataFolder\\Programs\\Kestrel"
+    # Each file's component attributes: 128 never overwrite, 16 permanent.
+    for row in "KestrelUS003.set 144" "spots.log 144" "kestrel.exe 0" "Kestrel Help.txt 0" "copyright 0"; do
+        name=${row% *}
+        component=$(table File | awk -F'\t' -v name="$name" '$3 == name { print $2 }')
+        attributes=$(cell Component "$component" 4)
+        [[ -n $component && $((attributes & 144)) == "${row##* }" ]] ||
+            fail "$name: component \"$component\" with attributes \"$attributes\", wanted never-overwrite and permanent ${row##* }"
+    done
+    # Directory, name, target, icon and working folder of each shortcut.
+    shortcuts=$(table Shortcut | awk -F'\t' '{ print $2 "|" $3 "|" $5 "|" $9 "|" $12 }')
+    [[ $shortcuts == "ProgramMenuFolder|Kestrel|[INSTALLDIR]kestrel.exe|kestrel.ico|INSTALLDIR" ]] ||
+        fail "the installer's shortcuts: ${shortcuts:-none}"
+    # The older Kestrel is removed inside the new installation's transaction.
+    removal=$(cell InstallExecuteSequence RemoveExistingProducts 3)
+    initialize=$(cell InstallExecuteSequence InstallInitialize 3)
+    [[ -n $removal && -n $initialize ]] && ((removal > initialize)) ||
+        fail "RemoveExistingProducts ($removal) is not after InstallInitialize ($initialize)"
+    # Older versions and this one are replaced (this one: the other processor's
+    # package; 513, the maximum inclusive); a newer one is only detected (2),
+    # to refuse a downgrade.
+    upgrades=$(table Upgrade | awk -F'\t' '{ print $2 "|" $3 "|" $5 "|" $7 }' | sort | tr '\n' ' ')
+    [[ $upgrades == "$version||2|WIX_DOWNGRADE_DETECTED |$version|513|WIX_UPGRADE_DETECTED " ]] ||
+        fail "$windows.msi's upgrade rows: $upgrades"
+    # The dialogs of a double-click install: the progress just before the
+    # installation runs, the end (-1) and a failure (-3); Finish starts
+    # Kestrel from its folder when ticked (windows_install.sh runs them).
+    execute=$(cell InstallUISequence ExecuteAction 3)
+    progress=$(cell InstallUISequence ProgressDlg 3)
+    [[ -n $progress && -n $execute ]] && ((progress < execute)) &&
+        [[ $(cell InstallUISequence ExitDialog 3) == -1 && $(cell InstallUISequence FatalError 3) == -3 ]] ||
+        fail "$windows.msi's dialogs are not in its user interface sequence: $(table InstallUISequence | tr '\t\n' ' |')"
+    [[ $(table CustomAction | awk -F'\t' '$1 == "StartKestrel" { print $2 "|" $3 "|" $4 }') == '226|INSTALLDIR|"[INSTALLDIR]kestrel.exe"' ]] ||
+        fail "$windows.msi does not start kestrel.exe from its folder"
+    product_codes+=("$(cell Property ProductCode 2)")
+    log "$windows.msi: per user, no elevation, version $version, the samples never overwritten and permanent"
+}
+product_codes=()
+check_installer "$windows" x64
+check_installer "$windows32" Intel
+[[ ${product_codes[0]} != "${product_codes[1]}" ]] || fail "the x64 and x86 installers share the product code ${product_codes[0]}"
 
-python3 "$support/exe_resources.py" "$work/$windows/kestrel.exe" "$source_dir/dist/kestrel.ico" "$version" ||
-    fail "kestrel.exe's icon or version information is wrong"
+for folder in "$windows" "$windows32"; do
+    python3 "$support/exe_resources.py" "$work/$folder/kestrel.exe" "$source_dir/dist/kestrel.ico" "$version" ||
+        fail "$folder/kestrel.exe's icon or version information is wrong"
+done
 log "PASS"

@@ -27,7 +27,7 @@ done
 
 names=$(cd "$RELEASE_BUILD/a/out" && ls)
 log "made: $(tr '\n' ' ' <<<"$names")"
-for name in windows-x64.msi windows-x64.zip linux-x86_64.tar.gz linux-aarch64.tar.gz linux-armhf.tar.gz linux-armv6.tar.gz _amd64.deb _arm64.deb _armhf.deb SHA256SUMS; do
+for name in windows-x64.msi windows-x64.zip windows-x86.msi windows-x86.zip linux-x86_64.tar.gz linux-aarch64.tar.gz linux-armhf.tar.gz linux-armv6.tar.gz _amd64.deb _arm64.deb _armhf.deb SHA256SUMS; do
     [[ $names == *"$name"* ]] || fail "run a made no *$name"
 done
 [[ $names == "$(cd "$RELEASE_BUILD/b/out" && ls)" ]] || fail "the two runs made different files"

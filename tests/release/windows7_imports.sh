@@ -12,36 +12,46 @@
 # functions belong behind GetProcAddress, as platform/win32/Win32Dpi.cpp
 # does for the DPI functions.
 #
-# KESTREL_EXE is the program; OBJDUMP_OUTPUT, when set, is a file of
-# objdump -p's output to read instead (the test of this test).
+# The programs are the arguments (the 64-bit and the 32-bit kestrel.exe);
+# OBJDUMP_OUTPUT, when set, is a file of objdump -p's output to read
+# instead (the test of this test).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 allowed="$here/windows7-imports.txt"
 
+# check NAME DUMP: the imports in DUMP, objdump -p's output for NAME.
+check() {
+    local name=$1 dump=$2 imports new
+    # "DLL Name: USER32.dll" opens a DLL's imports; each import is a line
+    # "<tab>vma<tab> hint name" (an import by ordinal has no name).
+    imports=$(awk '
+        /^\tDLL Name: / { dll = toupper($3); next }
+        /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ && dll != "" { print dll " " $3; next }
+        /^\t[0-9a-f]+\t +[0-9]+ *$/ && dll != "" { print dll " #ordinal" $2 }
+    ' <<<"$dump" | LC_ALL=C sort -u)
+    if [[ -z $imports ]]; then
+        echo "FAIL: no imports read from the import table of $name" >&2
+        return 1
+    fi
+    new=$(LC_ALL=C comm -23 <(printf '%s\n' "$imports") <(grep -v '^#' "$allowed" | sed '/^$/d' | LC_ALL=C sort -u))
+    if [[ -n $new ]]; then
+        echo "FAIL: $name imports what is not known to be on Windows 7 SP1:" >&2
+        sed 's/^/  /' <<<"$new" >&2
+        echo "Look each up at run time, or check that Windows 7 SP1 has it and add it to $allowed" >&2
+        return 1
+    fi
+    echo "PASS: all $(wc -l <<<"$imports") imports of $name are on Windows 7 SP1"
+}
+
 if [[ -n ${OBJDUMP_OUTPUT:-} ]]; then
-    dump=$(cat "$OBJDUMP_OUTPUT")
-else
-    : "${KESTREL_EXE:?}"
-    dump=$(x86_64-w64-mingw32-objdump -p "$KESTREL_EXE")
+    check "$OBJDUMP_OUTPUT" "$(cat "$OBJDUMP_OUTPUT")"
+    exit
 fi
-
-# "DLL Name: USER32.dll" opens a DLL's imports; each import is a line
-# "<tab>vma<tab> hint name" (an import by ordinal has no name).
-imports=$(awk '
-    /^\tDLL Name: / { dll = toupper($3); next }
-    /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ && dll != "" { print dll " " $3; next }
-    /^\t[0-9a-f]+\t +[0-9]+ *$/ && dll != "" { print dll " #ordinal" $2 }
-' <<<"$dump" | LC_ALL=C sort -u)
-if [[ -z $imports ]]; then
-    echo "FAIL: no imports read from the program's import table" >&2
-    exit 1
-fi
-
-new=$(LC_ALL=C comm -23 <(printf '%s\n' "$imports") <(grep -v '^#' "$allowed" | sed '/^$/d' | LC_ALL=C sort -u))
-if [[ -n $new ]]; then
-    echo "FAIL: kestrel.exe imports what is not known to be on Windows 7 SP1:" >&2
-    sed 's/^/  /' <<<"$new" >&2
-    echo "Look each up at run time, or check that Windows 7 SP1 has it and add it to $allowed" >&2
-    exit 1
-fi
-echo "PASS: all $(wc -l <<<"$imports") imports are on Windows 7 SP1"
+(($#)) || { echo "usage: windows7_imports.sh KESTREL.EXE..." >&2; exit 2; }
+status=0
+for program in "$@"; do
+    # mingw's x86-64 objdump reads 32-bit programs (pei-i386) too.
+    dump=$(x86_64-w64-mingw32-objdump -p "$program") || { status=1; continue; }
+    check "$program" "$dump" || status=1
+done
+exit "$status"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The Windows zip as an operator gets it: unpacked into a fresh folder,
-# kestrel.exe started there under Wine. Its window comes up with the icon in
+# windows_start.sh x64|x86: a Windows zip as an operator gets it, unpacked
+# as Extract All does (into a fresh folder named after the zip: its files
+# are at its top), kestrel.exe started there under Wine (the 32-bit Wine for
+# x86). Its window comes up with the icon in
 # the title bar, shows the chart of the sample files that kestrel-render
 # (from the Linux archive of the same release) draws for that folder, and
 # no message box opens within two refreshes; Escape and a key end it with
@@ -9,11 +11,15 @@
 # Runs on the wine desktop of tests/e2e, in the prefix the end-to-end tests
 # share. Environment: RELEASE_DIR, the folder of the archives; E2E_BUILD and
 # KESTREL_ROW30_MASK as for the tests in tests/e2e.
-E2E_DESKTOP=wine
+case ${1:-} in
+x64) E2E_DESKTOP=wine ;;
+x86) E2E_DESKTOP=wine32 ;;
+*) echo "usage: windows_start.sh x64|x86" >&2; exit 2 ;;
+esac
 source "$(dirname "$0")/../e2e/desktop.sh"
 source "$E2E_SUPPORT/release_start.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}" "${KESTREL_ROW30_MASK:?}"
-zip=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-windows-x64.zip' -print -quit)
+zip=$(find "$RELEASE_DIR" -maxdepth 1 -name "kestrel-*-windows-$1.zip" -print -quit)
 tarball=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel-*-linux-x86_64.tar.gz' -print -quit)
 [[ -n $zip && -n $tarball ]] || fail "no release archives in $RELEASE_DIR"
 top=$(basename "$zip" .zip)
@@ -22,8 +28,8 @@ top=$(basename "$zip" .zip)
 # program file; the unpacked folder then replaces the program's folder.
 mkdir -p "$E2E_BUILD/e2e-runs"
 unpacked=$(mktemp -d "$E2E_BUILD/e2e-runs/release-unpack.XXXXXX")
-unzip -q "$zip" -d "$unpacked"
-[[ -f $unpacked/$top/kestrel.exe ]] || fail "$zip holds no $top/kestrel.exe"
+unzip -q "$zip" -d "$unpacked/$top"
+[[ -f $unpacked/$top/kestrel.exe ]] || fail "$zip holds no kestrel.exe at its top"
 KESTREL_EXE=$unpacked/$top/kestrel.exe
 desktop_begin
 release_take_folder "$unpacked/$top"

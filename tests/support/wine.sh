@@ -1,6 +1,8 @@
 # Wine for the shell tests and scripts/run.sh: source this file.
 #
 # WINE, WINESERVER   Debian's 64-bit Wine.
+# WINE32             Debian's 32-bit Wine (wine32:i386): a 32-bit program
+#                    runs with it in the same 64-bit prefix (Windows' WoW64).
 # wine_use_prefix DIR
 #                    exports WINEPREFIX=DIR and the quiet settings every run
 #                    uses (no debug output, no Mono or Gecko prompts).
@@ -24,6 +26,7 @@
 # wine_unmap_folder  removes the drive again.
 
 readonly WINE=/usr/lib/wine/wine64
+readonly WINE32=/usr/lib/wine/wine
 readonly WINESERVER=/usr/lib/wine/wineserver
 readonly WINE_DRIVE='K:'
 
@@ -63,6 +66,26 @@ wine_map_folder() {
 wine_unmap_folder() {
     [[ -n ${WINEPREFIX:-} ]] || return 0
     rm -f "$WINEPREFIX/dosdevices/${WINE_DRIVE,,}"
+}
+
+# wine_program_pid NAME
+#                    prints the process id of the program NAME (kestrel.exe)
+#                    running in the prefix WINEPREFIX, one that this shell
+#                    did not start (an installer did); status 1 when none.
+wine_program_pid() {
+    local name=${1,,} dir program
+    for dir in /proc/[0-9]*; do
+        # A process may end while it is read.
+        { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qx -F "WINEPREFIX=$WINEPREFIX" || continue
+        program=$({ tr '\0' '\n' <"$dir/cmdline"; } 2>/dev/null | head -n1)
+        program=${program,,}
+        program=${program##*[\\/]}
+        if [[ $program == "$name" ]]; then
+            echo "${dir#/proc/}"
+            return 0
+        fi
+    done
+    return 1
 }
 
 # wine_start_guard LOCKDIR XVFB_PID

@@ -11,12 +11,16 @@
 # The run folder is the prefix's drive K: (wine_map_folder): the program is
 # K:\program\kestrel.exe, started in K:\elsewhere, wherever the checkout is.
 #
+# The desktop wine32 is the same for the 32-bit kestrel.exe, run by the
+# 32-bit Wine in the same prefixes.
+#
 # Environment (set by CTest):
 #   KESTREL_EXE   the kestrel.exe under test
 
 source "$E2E_SUPPORT/xvfb.sh"
 source "$E2E_SUPPORT/wine.sh"
 
+if [[ $E2E_DESKTOP == wine32 ]]; then wine_program_loader=$WINE32; else wine_program_loader=$WINE; fi
 xvfb_pid=""
 guard_pid=""
 wine_window=""
@@ -34,6 +38,12 @@ wine_prefix_for() {
 driver_begin() {
     : "${KESTREL_EXE:?}"
     [[ -f $KESTREL_EXE ]] || fail "no program at $KESTREL_EXE"
+    # The desktop's own kind of program, so that a 64-bit one given to
+    # wine32 (or the other way round) cannot pass for the other.
+    local format want=pei-x86-64
+    [[ $E2E_DESKTOP == wine32 ]] && want=pei-i386
+    format=$(x86_64-w64-mingw32-objdump -f "$KESTREL_EXE" | sed -n 's/.*file format //p')
+    [[ $format == "$want" ]] || fail "$KESTREL_EXE is $format, not $want as on the desktop $E2E_DESKTOP"
     cp "$KESTREL_EXE" "$run_dir/program/kestrel.exe"
     # A scenario killed before it could clean up leaves its guard to do it;
     # wait until the guard has finished before starting anything.
@@ -58,7 +68,7 @@ driver_end() {
 driver_without_opener() { fail "kestrel.exe always has Notepad"; }
 
 driver_start_program() {
-    (cd "$1" && WINEDEBUG=-all,trace+msgbox exec "$WINE" "$WINE_DRIVE\\program\\kestrel.exe" \
+    (cd "$1" && WINEDEBUG=-all,trace+msgbox exec "$wine_program_loader" "$WINE_DRIVE\\program\\kestrel.exe" \
         >"$run_dir/stdout.txt" 2>"$run_dir/stderr.txt") &
     program_pid=$!
     log "kestrel.exe started (pid $program_pid)"
