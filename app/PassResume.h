@@ -87,6 +87,9 @@ public:
     void afterRecord(const SpotLogHeader& header, const SpotRecord& record) {
         if (watching_ && reader_.position(kSpotLogChannel) >= nextCheckpointAt_) takeCheckpoint(header, record);
     }
+    // The position of the log from which a record's end makes afterRecord
+    // take a checkpoint (the largest value when it takes none).
+    std::uint64_t checkpointDueAt() const { return watching_ ? nextCheckpointAt_ : UINT64_MAX; }
     // After the last record: stop watching.
     void afterLog();
 

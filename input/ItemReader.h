@@ -118,6 +118,29 @@ public:
     // Every read of a file from now on is shown to `observer` (nullptr: none).
     void observeReads(ReadObserver* observer) { observer_ = observer; }
 
+    // For a fast path that takes whole items from the buffered bytes (see
+    // input/UsualRecord.h): the unread buffered bytes of the open channel,
+    // [first, end), first at offset `position` of the file. Empty (first
+    // nullptr) when the channel is not open, nothing is buffered, or a read
+    // has met the end.
+    struct Unread {
+        const std::uint8_t* first = nullptr;
+        const std::uint8_t* end = nullptr;
+        std::uint64_t position = 0;
+    };
+    Unread unread(std::int32_t channel) const {
+        const Channel* const ch = lastChannel(channel);
+        if (ch == nullptr || ch->endMet || !hasUnreadBytes(*ch)) return {};
+        return {nextByte(*ch), bufferEnd(*ch), ch->position};
+    }
+    // Moves the channel past `count` of those bytes, as reading them item by
+    // item would, which the caller has made sure raises no error and meets
+    // no end (no end mark among them or right after them).
+    void skipUnread(std::int32_t channel, std::size_t count) {
+        Channel* const ch = lastChannel(channel);
+        if (ch != nullptr) ch->position += count;
+    }
+
 private:
     struct Channel {
         std::unique_ptr<platform::File> file;

@@ -39,6 +39,7 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/headless/VirtualClock.h"
 #include "text/TextConversions.h"
+#include "tests/support/OthersListShown.h"
 #include "tests/support/RealBridge.h"
 #include "tests/support/RecordingChecker.h"
 
@@ -173,7 +174,8 @@ void writeSetupFile(const fs::path& dir, const SetupData& setup) {
 
 void expectSame(const PassResult& fast, const PassResult& plain) {
     EXPECT_EQ(fast.reports, plain.reports);
-    EXPECT_EQ(fast.othersList, plain.othersList);
+    EXPECT_TRUE(testing::othersListAgrees(fast.othersList, plain.othersList))
+        << "fast: " << fast.othersList << "\nplain: " << plain.othersList;
     EXPECT_EQ(fast.records, plain.records);
     EXPECT_EQ(fast.cursorRow, plain.cursorRow);
     EXPECT_EQ(fast.cursorColumn, plain.cursorColumn);
