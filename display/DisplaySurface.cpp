@@ -120,17 +120,6 @@ bool DisplaySurface::writeTextLater(std::string_view text) {
 
 // ---------------------------------------------------------------- graphics
 
-void DisplaySurface::plot(int x, int y, std::uint8_t colour) {
-    if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
-    const auto cell = static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth);
-    grid_.paintCell(cell);  // the glyph first, the pixel over it
-    const auto at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
-    plane_.indices()[at] = colour;
-    tracking_.markPixel(at);
-    grid_.forgetCell(cell);
-    grid_.bumpRowVersion(y / kCellHeight + 1);
-}
-
 void DisplaySurface::setPixel(int x, int y, int colour) {
     if (errors_.isPending()) return;
     landPutOffOnPixelRows(y, y);

@@ -191,7 +191,16 @@ private:
     }
 
     // With the plane's mutex held.
-    void plot(int x, int y, std::uint8_t colour);
+    void plot(int x, int y, std::uint8_t colour) {
+        if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+        const auto cell = static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth);
+        grid_.paintCell(cell);  // the glyph first, the pixel over it
+        const auto at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+        plane_.indices()[at] = colour;
+        tracking_.markPixel(at);
+        grid_.forgetCell(cell);
+        grid_.bumpRowVersion(y / kCellHeight + 1);
+    }
     void lineLocked(int x1, int y1, int x2, int y2, std::uint8_t colour);
     void fillLocked(int x1, int y1, int x2, int y2, std::uint8_t colour);
 

@@ -123,9 +123,27 @@ CallKey keyOf(std::string_view call) {
     return key;
 }
 
-// The pixel rows of the latest-spot panel's text row.
-constexpr int kPanelTopPixel = (kPanelRow - 1) * DisplaySurface::kCellHeight;
-constexpr int kPanelBottomPixel = kPanelTopPixel + DisplaySurface::kCellHeight - 1;
+// Pixel rectangles of text: the latest-spot panel's row; on it the label's
+// cells (35 to 46) and the field's first 22 (50 to 71), which the next
+// panel written covers whole (the label is written again once anything
+// drew on the row); rows 26 to 29 and their cells 19 to 74, which the list
+// written covers whole.
+struct PixelBox {
+    int left, top, right, bottom;
+    bool holds(const PixelBox& b) const { return b.left >= left && b.right <= right && b.top >= top && b.bottom <= bottom; }
+    bool meetsRows(const PixelBox& b) const { return b.bottom >= top && b.top <= bottom; }
+    bool meetsColumns(int from, int to) const { return right >= from && left <= to; }
+};
+constexpr int kCellW = DisplaySurface::kCellWidth;
+constexpr int kCellH = DisplaySurface::kCellHeight;
+constexpr PixelBox cellBox(int row, int firstColumn, int lastRow, int lastColumn) {
+    return {(firstColumn - 1) * kCellW, (row - 1) * kCellH, lastColumn * kCellW - 1, lastRow * kCellH - 1};
+}
+constexpr PixelBox kPanelRowBox = cellBox(kPanelRow, 1, kPanelRow, 80);
+constexpr PixelBox kLabelBox = cellBox(kPanelRow, kPanelLabelColumn, kPanelRow, kPanelLabelColumn + static_cast<int>(kPanelLabel.size()) - 1);
+constexpr PixelBox kFieldBox = cellBox(kPanelRow, kPanelFieldColumn, kPanelRow, kPanelFieldColumn + kPanelFieldWidth - 1);
+constexpr PixelBox kListRowsBox = cellBox(kOthersRows.front(), 1, kOthersRows.back(), 80);
+constexpr PixelBox kListBox = cellBox(kOthersRows.front(), kOthersColumn, kOthersRows.back(), kOthersColumn + kOthersWidth - 1);
 
 }  // namespace
 
@@ -423,8 +441,10 @@ bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, s
     const int screenY = kChartBaseY - y;
     const bool grows = !watched && !p.listComplete() && !p.others_.contains(call);
 
-    // 243 to 245, put off: this field covers the ones owed unless it is shorter.
+    // 243 to 245, put off: this field covers the ones owed unless it is
+    // shorter; the label and the field cover a spot owed over them.
     if (fieldOwed_ && textLength < longestOwed_) settle();
+    panelSpot_.owed = false;
     fieldOwed_ = true;
     call_ = call;
     time_ = time;
@@ -432,17 +452,34 @@ bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, s
     longestOwed_ = std::max(longestOwed_, textLength);
     listCursorOwed_ = false;
 
-    // 260 to 266: a spot that reaches row 22 is drawn over this record's field.
+    // 260 to 266. A spot on the panel's row or on the list's rows is drawn
+    // in order with the text owed there: owed itself when the next text
+    // written there covers it whole, drawn at once when it lies clear of
+    // that text, else after the text owed is written.
     const int reach = watched ? DisplaySurface::kDotRadius : 0;
-    if (screenY + reach >= kPanelTopPixel && screenY - reach <= kPanelBottomPixel) settle();
-    if (watched) {
-        batch_.dot(screenX, screenY, colour);
-        return true;
+    const PixelBox spot{screenX - reach, screenY - reach, screenX + reach, screenY + reach};
+    const OwedSpot drawing{true, watched, screenX, screenY, colour};
+    bool drawNow = true;
+    if (kListRowsBox.meetsRows(spot) && listSpot_.owed) settle();
+    if (kPanelRowBox.meetsRows(spot)) {
+        const int fieldRight = (kPanelFieldColumn - 1 + static_cast<int>(longestOwed_)) * kCellW - 1;
+        if (kLabelBox.holds(spot) || kFieldBox.holds(spot)) {
+            panelSpot_ = drawing;
+            drawNow = false;
+        } else if (spot.meetsColumns(kLabelBox.left, kLabelBox.right) || spot.meetsColumns(kFieldBox.left, fieldRight)) {
+            settle();
+        }
+    } else if (kListBox.holds(spot)) {
+        // Another call's spot there goes under its own list, written next.
+        if (watched) listSpot_ = drawing;
+        drawNow = false;
     }
-    batch_.setPixel(screenX, screenY, kTextColour);
+    if (drawNow) draw(drawing);
+    if (watched) return true;
 
     // 267 to 277.
     if (!grows && p.rowsShowList()) {
+        listSpot_.owed = false;  // the list written here would cover it
         listCursorOwed_ = true;
         return true;
     }
@@ -454,15 +491,27 @@ bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, s
     return true;
 }
 
+void SpotPlotter::QuickRun::draw(const OwedSpot& spot) {
+    if (spot.dot) {
+        batch_.dot(spot.x, spot.y, spot.colour);
+    } else {
+        batch_.setPixel(spot.x, spot.y, spot.colour);
+    }
+}
+
 void SpotPlotter::QuickRun::settle() {
-    if (!fieldOwed_ && !listCursorOwed_) return;
+    if (!fieldOwed_ && !listCursorOwed_ && !panelSpot_.owed && !listSpot_.owed) return;
     batch_.release();
     if (fieldOwed_) plotter_.showPanel(quiet_, call_, time_, snr_);
     if (listCursorOwed_) plotter_.locateAfterList();
+    batch_.hold();
+    if (panelSpot_.owed) draw(panelSpot_);
+    if (listSpot_.owed) draw(listSpot_);
     fieldOwed_ = false;
     listCursorOwed_ = false;
+    panelSpot_.owed = false;
+    listSpot_.owed = false;
     longestOwed_ = 0;
-    batch_.hold();
 }
 
 }  // namespace kestrel

@@ -126,6 +126,18 @@ public:
         std::size_t longestOwed_ = 0;
         // The cursor as rows 26 to 29 shown unchanged leave it, after the field.
         bool listCursorOwed_ = false;
+        // A spot not drawn yet, as the next panel (over the label and the
+        // field) or the next list written (over rows 26 to 29) would cover
+        // it whole: drawn only when the run settles first.
+        struct OwedSpot {
+            bool owed = false;
+            bool dot = false;
+            int x = 0, y = 0;
+            std::int32_t colour = 0;
+        };
+        OwedSpot panelSpot_;
+        OwedSpot listSpot_;
+        void draw(const OwedSpot& spot);
     };
 
 private:

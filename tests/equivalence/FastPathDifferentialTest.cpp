@@ -20,11 +20,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <ios>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -54,6 +56,7 @@ using testing::Report;
 struct PassResult {
     std::vector<std::uint8_t> picture;
     std::vector<Report> reports;
+    std::vector<std::size_t> reportPictures;  // a hash of the picture each report was shown over
     std::string othersList;
     std::vector<std::string> records;  // every record handed to the plot, as one line
     std::int32_t cursorRow = 0;
@@ -74,6 +77,13 @@ public:
     PassResult pass() {
         log_.reports.clear();
         PassResult r;
+        log_.onCheck = [&](std::uint32_t) {
+            if (!errors_.isPending()) return;
+            std::vector<std::uint8_t> shown;
+            surface_.copyIndexPlane(shown);
+            r.reportPictures.push_back(
+                std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(shown.data()), shown.size())));
+        };
         pass_.observeRecords([&](const SpotRecord& record) {
             r.records.push_back(record.call + '|' + record.secondItem + '|' + record.time + '|' +
                                 std::to_string(record.snr));
@@ -190,6 +200,7 @@ std::string usualRecords(std::mt19937& rng, const SetupData& setup) {
             case 0: record = '"' + call + "\"" + record.substr(call.size()); break;  // a quoted call
             case 1: record += " "; break;                                       // a blank after the SNR
             case 2: record.insert(0, " "); break;                               // a blank before the call
+            case 3: record += "0000"; break;  // Overflow: a report over what the run left
             default: break;
         }
         out += record + (rng() % 12 == 0 ? "\n" : "\r\n");
@@ -214,6 +225,7 @@ void writeSetupFile(const fs::path& dir, const SetupData& setup) {
 
 void expectSame(const PassResult& fast, const PassResult& plain) {
     EXPECT_EQ(fast.reports, plain.reports);
+    EXPECT_EQ(fast.reportPictures, plain.reportPictures) << "a report shown over another picture";
     EXPECT_TRUE(testing::othersListAgrees(fast.othersList, plain.othersList))
         << "fast: " << fast.othersList << "\nplain: " << plain.othersList;
     EXPECT_EQ(fast.records, plain.records);
