@@ -126,8 +126,32 @@ public:
             if (surface_.errors_.isPending()) return;
             surface_.landPutOffOnPixelRows(std::int64_t{y} - kDotRadius, std::int64_t{y} + kDotRadius);
             const std::uint8_t c = lowNibble(colour);
-            for (const Offset o : surface_.dotOffsets()) surface_.plot(x + o.dx, y + o.dy, c);
             drawn_ = true;
+            if (x < kDotRadius || x >= kWidth - kDotRadius || y < kDotRadius || y >= kHeight - kDotRadius) {
+                for (const Offset o : surface_.dotOffsets()) surface_.plot(x + o.dx, y + o.dy, c);
+                return;
+            }
+            // Wholly on the surface: the (at most four) cells under its box
+            // are painted and forgotten first, which is what plotting pixel
+            // by pixel does to each cell before its first pixel (painting or
+            // forgetting a cell it does not reach shows nothing new).
+            const int left = (x - kDotRadius) / kCellWidth, right = (x + kDotRadius) / kCellWidth;
+            const int top = (y - kDotRadius) / kCellHeight, bottom = (y + kDotRadius) / kCellHeight;
+            for (int row = top; row <= bottom; ++row) {
+                for (int column = left; column <= right; ++column) {
+                    const auto cell = static_cast<std::size_t>(row * kColumns + column);
+                    surface_.grid_.paintCell(cell);
+                    surface_.grid_.forgetCell(cell);
+                }
+                surface_.grid_.bumpRowVersion(row + 1);
+            }
+            std::uint8_t* const centre = surface_.plane_.indices() + static_cast<std::ptrdiff_t>(y) * kWidth + x;
+            const std::vector<int>& offsets = surface_.dotPixelOffsets();
+            for (const int o : offsets) centre[o] = c;
+            if (surface_.tracking_.tracking()) {
+                const std::size_t at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+                for (const int o : offsets) surface_.tracking_.markPixel(at + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o)));
+            }
         }
 
     private:
@@ -216,8 +240,15 @@ private:
     // The outline of a small radius (below 16), each pixel once, worked out
     // on first use.
     const std::vector<Offset>& outline(int radius);
-    // The centre and the outlines of radius 3, 2 and 1, each pixel once.
+    // The centre and the outlines of radius 3, 2 and 1, each pixel once;
+    // and the same as offsets in the index plane.
     const std::vector<Offset>& dotOffsets();
+    const std::vector<int>& dotPixelOffsets() {
+        if (dotPixelOffsets_.empty()) {
+            for (const Offset o : dotOffsets()) dotPixelOffsets_.push_back(o.dy * kWidth + o.dx);
+        }
+        return dotPixelOffsets_;
+    }
     static constexpr std::uint8_t lowNibble(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
 
     ErrorState& errors_;
@@ -230,6 +261,7 @@ private:
     mutable PutOffText putOff_;
     std::array<std::vector<Offset>, 16> circleOutlines_{};
     std::vector<Offset> dotOffsets_;
+    std::vector<int> dotPixelOffsets_;
     std::atomic<bool> modeSelected_{false};
 };
 

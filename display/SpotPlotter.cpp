@@ -443,13 +443,14 @@ bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, s
 
     // 243 to 245, put off: this field covers the ones owed unless it is
     // shorter; the label and the field cover a spot owed over them.
-    if (fieldOwed_ && textLength < longestOwed_) settle();
+    const std::size_t fieldLength = std::max<std::size_t>(textLength, kPanelFieldWidth);  // blanks up to column 71
+    if (fieldOwed_ && fieldLength < longestOwed_) settle();
     panelSpot_.owed = false;
     fieldOwed_ = true;
     call_ = call;
     time_ = time;
     snr_ = snr;
-    longestOwed_ = std::max(longestOwed_, textLength);
+    longestOwed_ = std::max(longestOwed_, fieldLength);
     listCursorOwed_ = false;
 
     // 260 to 266. A spot on the panel's row or on the list's rows is drawn
