@@ -479,7 +479,7 @@ bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, s
     if (watched) return true;
 
     // 267 to 277.
-    if (!grows && p.rowsShowList()) {
+    if (!grows && rowsShowList()) {
         listSpot_.owed = false;  // the list written here would cover it
         listCursorOwed_ = true;
         return true;
@@ -488,11 +488,14 @@ bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, s
     batch_.release();
     if (grows) p.others_.appendEntry(call);
     p.showOthersList(quiet_);
+    listShownKnown_ = false;
     batch_.hold();
     return true;
 }
 
 void SpotPlotter::QuickRun::draw(const OwedSpot& spot) {
+    const int reach = spot.dot ? DisplaySurface::kDotRadius : 0;
+    if (kListRowsBox.meetsRows(PixelBox{spot.x - reach, spot.y - reach, spot.x + reach, spot.y + reach})) listShownKnown_ = false;
     if (spot.dot) {
         batch_.dot(spot.x, spot.y, spot.colour);
     } else {

@@ -138,6 +138,15 @@ public:
         OwedSpot panelSpot_;
         OwedSpot listSpot_;
         void draw(const OwedSpot& spot);
+        // rowsShowList(), kept while nothing can change it: drawing on rows
+        // 26 to 29, the list written or grown.
+        bool listShownKnown_ = false;
+        bool listShown_ = false;
+        bool rowsShowList() {
+            if (!listShownKnown_) listShown_ = plotter_.rowsShowList();
+            listShownKnown_ = true;
+            return listShown_;
+        }
     };
 
 private:

@@ -46,6 +46,8 @@ inline bool takeUsualRecord(const std::uint8_t* first, const std::uint8_t* end, 
 // unquoted item can stop, and every byte a usual record's items may not
 // hold. Reads 64 bytes (SSE2 on x86-64, eight bytes at a time elsewhere).
 inline std::uint64_t lowByteMask64(const std::uint8_t* first);
+// The same for 32 bytes, in the low half.
+inline std::uint64_t lowByteMask32(const std::uint8_t* first);
 
 // Both inline: a pass calls them for every record.
 namespace usual_record_detail {
@@ -85,6 +87,10 @@ inline bool digitsValue(std::uint32_t word, std::uint32_t keep, std::uint32_t& v
 }  // namespace usual_record_detail
 
 inline std::uint64_t lowByteMask64(const std::uint8_t* first) {
+    return lowByteMask32(first) | (lowByteMask32(first + 32) << 32);
+}
+
+inline std::uint64_t lowByteMask32(const std::uint8_t* first) {
     using namespace usual_record_detail;
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
     // The compiler's vectors (no intrinsics header): an unsigned compare of
@@ -92,7 +98,7 @@ inline std::uint64_t lowByteMask64(const std::uint8_t* first) {
     using Bytes = unsigned char __attribute__((vector_size(16)));
     using SignedBytes = char __attribute__((vector_size(16)));
     std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         Bytes bytes;
         std::memcpy(&bytes, first + 16 * i, sizeof bytes);
         const auto low = bytes <= kComma;
@@ -107,7 +113,7 @@ inline std::uint64_t lowByteMask64(const std::uint8_t* first) {
     // bytes at 44 or below are then gathered into one byte by a multiply.
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     std::uint64_t mask = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 4; ++i) {
         std::uint64_t word = 0;
         std::memcpy(&word, first + 8 * i, sizeof word);
         if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
@@ -124,7 +130,10 @@ inline bool takeUsualRecord(const std::uint8_t* first, const std::uint8_t* end, 
     const std::size_t available = static_cast<std::size_t>(end - first);
     std::uint64_t stops = 0;
     if (available >= 64) {
-        stops = lowByteMask64(first);
+        // The first 32 bytes hold the usual record and the byte after it;
+        // the other 32 are looked at only when they do not.
+        stops = lowByteMask32(first);
+        if (std::popcount(stops) < 5) stops |= lowByteMask32(first + 32) << 32;
     } else {
         for (std::size_t i = 0; i < available; ++i) {
             if (first[i] <= kComma) stops |= std::uint64_t{1} << i;
