@@ -1,5 +1,8 @@
 #include "app/UsualRecords.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "input/UsualRecord.h"
 
 namespace kestrel {
@@ -25,31 +28,25 @@ bool UsualRecords::takeRun() {
     const ItemReader::Unread unread = reader_.unread(kSpotLogChannel);
     if (unread.first == nullptr) return false;
     const std::uint64_t dueAt = resume_ != nullptr ? resume_->checkpointDueAt() : UINT64_MAX;
-    const std::uint8_t* p = unread.first;
     UsualRecord last;
-    bool any = false;
-    bool checkpointDue = false;
+    const auto stopAt = dueAt > unread.position ? dueAt - unread.position : 0;
+    std::size_t taken = 0;
     {
         SpotPlotter::QuickRun run(plotter_, quiet_, *setup_);
-        while (!errors_.eventFlagSet()) {
-            UsualRecord usual;
-            if (!takeUsualRecord(p, unread.end, usual)) break;
-            if (!run.plot(usual.call, usual.time, usual.fourDigitTime, usual.snr)) break;
-            if (observer_ != nullptr && *observer_) {  // it only looks: after the plot is as good as before
-                assignRecord(*record_, usual);
-                (*observer_)(*record_);
-            }
-            p += usual.length;
-            last = usual;
-            any = true;
-            if (unread.position + static_cast<std::uint64_t>(p - unread.first) >= dueAt) {
-                checkpointDue = true;
-                break;
-            }
-        }
+        const auto each = [](void* self, const UsualRecord& usual) {
+            auto& records = *static_cast<UsualRecords*>(self);
+            assignRecord(*records.record_, usual);
+            (*records.observer_)(*records.record_);
+        };
+        const bool observed = observer_ != nullptr && *observer_;
+        taken = run.plotRecords(unread.first, unread.end,
+                                static_cast<std::size_t>(std::min<std::uint64_t>(stopAt, SIZE_MAX)),
+                                observed ? +each : nullptr, this, last);
     }  // the run writes what it owes
+    const bool any = taken > 0;
+    const bool checkpointDue = any && unread.position + taken >= dueAt;
     if (!any) return false;
-    reader_.skipUnread(kSpotLogChannel, static_cast<std::size_t>(p - unread.first));
+    reader_.skipUnread(kSpotLogChannel, taken);
     assignRecord(*record_, last);
     if (checkpointDue) resume_->afterRecord(*header_, *record_);
     return checkpointDue;

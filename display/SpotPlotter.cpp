@@ -104,6 +104,11 @@ const std::array<std::int16_t, 65536>& upBySnr() {
 struct CallKey {
     std::uint64_t head = 0, tail = 0;
 };
+// One of 64 bits for a call's key: a call whose bit is not among the
+// watched calls' is none of them.
+std::uint64_t filterBit(const CallKey& key, std::size_t length) {
+    return std::uint64_t{1} << (((key.head ^ (key.tail * 31) ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
+}
 CallKey keyOf(std::string_view call) {
     const auto* p = reinterpret_cast<const unsigned char*>(call.data());
     const std::size_t n = call.size();
@@ -403,7 +408,11 @@ bool SpotPlotter::listComplete() const {
 // grows or rows 26 to 29 written again first write the field owed.
 
 SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const SetupData& setup)
-    : plotter_(plotter), quiet_(quiet), batch_(plotter.surface_) {
+    : plotter_(plotter),
+      quiet_(quiet),
+      batch_(plotter.surface_),
+      across_(acrossByFourDigitTime().data()),
+      up_(upBySnr().data()) {
     for (std::size_t k = 0; k < setup.watchedCalls.size(); ++k) {
         const std::string& call = setup.watchedCalls[k];
         // Only a call of 1 to 16 bytes above the comma can equal a call of
@@ -413,11 +422,27 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
         if (!possible) continue;
         const CallKey key = keyOf(call);
         watched_[watchedCount_++] = Watched{key.head, key.tail, call.size(), WatchColours::kColours[k]};
+        watchedFilter_ |= filterBit(key, call.size());
     }
 }
 
-bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, std::int32_t fourDigitTime,
-                                 std::int16_t snr) {
+std::size_t SpotPlotter::QuickRun::plotRecords(const std::uint8_t* first, const std::uint8_t* end, std::size_t stopAt,
+                                               void (*each)(void*, const UsualRecord&), void* context, UsualRecord& last) {
+    const std::uint8_t* p = first;
+    const ErrorState& errors = plotter_.errors_;
+    while (!errors.eventFlagSet()) {
+        UsualRecord usual;
+        if (!takeUsualRecord(p, end, usual) || !plot(usual.call, usual.time, usual.fourDigitTime, usual.snr)) break;
+        if (each != nullptr) each(context, usual);
+        p += usual.length;
+        last = usual;
+        if (static_cast<std::size_t>(p - first) >= stopAt) break;
+    }
+    return static_cast<std::size_t>(p - first);
+}
+
+inline bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, std::int32_t fourDigitTime,
+                                        std::int16_t snr) {
     SpotPlotter& p = plotter_;
     const std::size_t textLength = fieldTextLength(call, time, snr);
     if (kPanelFieldColumn - 1 + textLength > static_cast<std::size_t>(DisplaySurface::kColumns)) return false;
@@ -426,17 +451,19 @@ bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, s
     std::int32_t colour = kTextColour;
     bool watched = false;
     const CallKey key = keyOf(call);
-    for (std::size_t k = 0; k < watchedCount_; ++k) {
-        const Watched& w = watched_[k];
-        if (w.length == call.size() && w.head == key.head && w.tail == key.tail) {
-            colour = w.colour;
-            watched = true;
+    if ((watchedFilter_ & filterBit(key, call.size())) != 0) {  // most calls are no watched call's
+        for (std::size_t k = 0; k < watchedCount_; ++k) {
+            const Watched& w = watched_[k];
+            if (w.length == call.size() && w.head == key.head && w.tail == key.tail) {
+                colour = w.colour;
+                watched = true;
+            }
         }
     }
     // 255 to 259: the same offsets as plotSpot's.
-    const std::int32_t x = fourDigitTime >= 0 ? acrossByFourDigitTime()[static_cast<std::size_t>(fourDigitTime)]
+    const std::int32_t x = fourDigitTime >= 0 ? across_[static_cast<std::size_t>(fourDigitTime)]
                                               : spotAcross(leftPart(time, 2), rightPart(time, 2), p.errors_);
-    const std::int32_t y = upBySnr()[static_cast<std::uint16_t>(snr)];
+    const std::int32_t y = up_[static_cast<std::uint16_t>(snr)];
     const int screenX = kChartOriginX + x;
     const int screenY = kChartBaseY - y;
     const bool grows = !watched && !p.listComplete() && !p.others_.contains(call);
@@ -475,7 +502,11 @@ bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, s
         if (watched) listSpot_ = drawing;
         drawNow = false;
     }
-    if (drawNow) draw(drawing);
+    if (drawNow && !watched && !kListRowsBox.meetsRows(spot)) {
+        batch_.setPixel(screenX, screenY, kTextColour);  // draw(drawing), the usual case
+    } else if (drawNow) {
+        draw(drawing);
+    }
     if (watched) return true;
 
     // 267 to 277.

@@ -103,6 +103,13 @@ public:
         // (1 to 16 of them), as does its time. False, with nothing done,
         // for a record that plotSpot must plot itself.
         bool plot(std::string_view call, std::string_view time, std::int32_t fourDigitTime, std::int16_t snr);
+        // Takes records of the usual shape from [first, end) and plots
+        // each (takeUsualRecord, then plot) until one is not taken, the
+        // event flag is set, or a record ends at or past `stopAt` bytes
+        // from first. `each` (may be null) sees every record taken, after
+        // its plot. Returns the bytes taken; `last` is the last record.
+        std::size_t plotRecords(const std::uint8_t* first, const std::uint8_t* end, std::size_t stopAt,
+                                void (*each)(void*, const UsualRecord&), void* context, UsualRecord& last);
         // Writes what is owed; the run may go on afterwards.
         void settle();
 
@@ -110,6 +117,9 @@ public:
         SpotPlotter& plotter_;
         StepRunner& quiet_;
         DisplaySurface::PixelBatch batch_;
+        // The offsets by time of four digits and by SNR, worked out once.
+        const std::int16_t* across_;
+        const std::int16_t* up_;
         // The six watched calls, compared eight bytes at a time.
         struct Watched {
             std::uint64_t head = 0, tail = 0;
@@ -118,6 +128,7 @@ public:
         };
         std::array<Watched, 6> watched_{};
         std::size_t watchedCount_ = 0;
+        std::uint64_t watchedFilter_ = 0;
         // The field of the latest record, not yet written: it covers every
         // field put off before it since the last one written.
         bool fieldOwed_ = false;

@@ -133,7 +133,9 @@ inline bool takeUsualRecord(const std::uint8_t* first, const std::uint8_t* end, 
         // The first 32 bytes hold the usual record and the byte after it;
         // the other 32 are looked at only when they do not.
         stops = lowByteMask32(first);
-        if (std::popcount(stops) < 5) stops |= lowByteMask32(first + 32) << 32;
+        std::uint64_t fifth = stops;  // the fifth stop and beyond
+        for (int i = 0; i < 4; ++i) fifth &= fifth - 1;
+        if (fifth == 0) stops |= lowByteMask32(first + 32) << 32;
     } else {
         for (std::size_t i = 0; i < available; ++i) {
             if (first[i] <= kComma) stops |= std::uint64_t{1} << i;
