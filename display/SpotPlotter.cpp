@@ -426,22 +426,7 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
     }
 }
 
-std::size_t SpotPlotter::QuickRun::plotRecords(const std::uint8_t* first, const std::uint8_t* end, std::size_t stopAt,
-                                               void (*each)(void*, const UsualRecord&), void* context, UsualRecord& last) {
-    const std::uint8_t* p = first;
-    const ErrorState& errors = plotter_.errors_;
-    while (!errors.eventFlagSet()) {
-        UsualRecord usual;
-        if (!takeUsualRecord(p, end, usual) || !plot(usual.call, usual.time, usual.fourDigitTime, usual.snr)) break;
-        if (each != nullptr) each(context, usual);
-        p += usual.length;
-        last = usual;
-        if (static_cast<std::size_t>(p - first) >= stopAt) break;
-    }
-    return static_cast<std::size_t>(p - first);
-}
-
-inline bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, std::int32_t fourDigitTime,
+[[gnu::always_inline]] inline bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, std::int32_t fourDigitTime,
                                         std::int16_t snr) {
     SpotPlotter& p = plotter_;
     const std::size_t textLength = fieldTextLength(call, time, snr);
@@ -522,6 +507,23 @@ inline bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view 
     listShownKnown_ = false;
     batch_.hold();
     return true;
+}
+
+std::size_t SpotPlotter::QuickRun::plotRecords(const std::uint8_t* first, const std::uint8_t* end, std::size_t stopAt,
+                                               void (*each)(void*, const UsualRecord&), void* context, UsualRecord& last) {
+    const std::uint8_t* p = first;
+    const std::uint8_t* lastStart = nullptr;
+    const ErrorState& errors = plotter_.errors_;
+    while (!errors.eventFlagSet()) {
+        UsualRecord usual;
+        if (!takeUsualRecord(p, end, usual) || !plot(usual.call, usual.time, usual.fourDigitTime, usual.snr)) break;
+        if (each != nullptr) each(context, usual);
+        lastStart = p;
+        p += usual.length;
+        if (static_cast<std::size_t>(p - first) >= stopAt) break;
+    }
+    if (lastStart != nullptr) takeUsualRecord(lastStart, end, last);  // taken once already: the same again
+    return static_cast<std::size_t>(p - first);
 }
 
 void SpotPlotter::QuickRun::draw(const OwedSpot& spot) {
