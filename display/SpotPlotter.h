@@ -29,7 +29,10 @@
 // row 22 shows it unchanged. The pictures at every event check and after
 // the pass are those of writing everything statement by statement; only
 // the presentation's snapshots taken during a pass may show the field some
-// records behind.
+// records behind the spots drawn (in a run of records of the usual shape,
+// QuickRun, up to a block of the log behind, and without a spot that the
+// next field or list written covers), until the next event check or the
+// end of the pass.
 #pragma once
 
 #include <array>
