@@ -429,7 +429,11 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
 [[gnu::always_inline]] inline bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, std::int32_t fourDigitTime,
                                         std::int16_t snr) {
     SpotPlotter& p = plotter_;
-    const std::size_t textLength = fieldTextLength(call, time, snr);
+    // The SNR's text of a run takes at most 5 characters, so a call and time
+    // of 10 together leave the field at its 22 (the usual case, without
+    // working out the SNR's length).
+    const bool shortField = call.size() + time.size() <= 10;
+    const std::size_t textLength = shortField ? kPanelFieldWidth : fieldTextLength(call, time, snr);
     if (kPanelFieldColumn - 1 + textLength > static_cast<std::size_t>(DisplaySurface::kColumns)) return false;
 
     // 246 to 252: the last match wins.
@@ -470,6 +474,12 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
     // written there covers it whole, drawn at once when it lies clear of
     // that text, else after the text owed is written.
     const int reach = watched ? DisplaySurface::kDotRadius : 0;
+    if (!watched && !kPanelRowBox.meetsRows(PixelBox{0, screenY, 0, screenY}) &&
+        !kListRowsBox.meetsRows(PixelBox{0, screenY, 0, screenY})) {
+        // The usual case: another call's pixel away from the text owed.
+        batch_.setPixel(screenX, screenY, kTextColour);
+        return plotListOf(call, grows);
+    }
     const PixelBox spot{screenX - reach, screenY - reach, screenX + reach, screenY + reach};
     const OwedSpot drawing{true, watched, screenX, screenY, colour};
     bool drawNow = true;
@@ -493,7 +503,10 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
         draw(drawing);
     }
     if (watched) return true;
+    return plotListOf(call, grows);
+}
 
+inline bool SpotPlotter::QuickRun::plotListOf(std::string_view call, bool grows) {
     // 267 to 277.
     if (!grows && rowsShowList()) {
         listSpot_.owed = false;  // the list written here would cover it
@@ -502,8 +515,8 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
     }
     settle();
     batch_.release();
-    if (grows) p.others_.appendEntry(call);
-    p.showOthersList(quiet_);
+    if (grows) plotter_.others_.appendEntry(call);
+    plotter_.showOthersList(quiet_);
     listShownKnown_ = false;
     batch_.hold();
     return true;

@@ -152,6 +152,8 @@ public:
         OwedSpot panelSpot_;
         OwedSpot listSpot_;
         void draw(const OwedSpot& spot);
+        // Statements 267 to 277 for another call; true.
+        bool plotListOf(std::string_view call, bool grows);
         // rowsShowList(), kept while nothing can change it: drawing on rows
         // 26 to 29, the list written or grown.
         bool listShownKnown_ = false;
