@@ -116,7 +116,7 @@ inline std::uint64_t lowByteMask32(const std::uint8_t* first) {
     for (int i = 0; i < 4; ++i) {
         std::uint64_t word = 0;
         std::memcpy(&word, first + 8 * i, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
         const std::uint64_t atLeast45 = ((word & ~kHigh) + 0x5353535353535353ULL) | word;
         const std::uint64_t low = (~atLeast45 & kHigh) >> 7;
         mask |= ((low * 0x0102040810204080ULL) >> 56) << (8 * i);
