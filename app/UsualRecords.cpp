@@ -27,6 +27,9 @@ void UsualRecords::take(StepRunner& steps) {
 bool UsualRecords::takeRun() {
     const ItemReader::Unread unread = reader_.unread(kSpotLogChannel);
     if (unread.first == nullptr) return false;
+    // A log of other records costs the plain loop no more than one look.
+    UsualRecord first;
+    if (!takeUsualRecord(unread.first, unread.end, first)) return false;
     const std::uint64_t dueAt = resume_ != nullptr ? resume_->checkpointDueAt() : UINT64_MAX;
     UsualRecord last;
     const auto stopAt = dueAt > unread.position ? dueAt - unread.position : 0;
