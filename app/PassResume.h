@@ -24,8 +24,12 @@
 //
 // The statements skipped by a resumed pass (the header and the records
 // before the checkpoint) raised no report the first time, and do the same
-// given the same state and bytes; their event checks are skipped, which a
-// Pause or stop meets at the next statement instead.
+// given the same state and bytes. What they took time for is not repeated:
+// their event checks are skipped, so a Pause or stop request meets the
+// next statement the pass does run instead, and the 250 ms pause of a
+// code 7 (a bell in a call, written into the latest-spot panel) in a
+// skipped record is not made again; the pass takes that much less time,
+// and shows the same.
 //
 // Memory: a surface state and its changes (640x480 bytes each) and one copy
 // of the others list.
@@ -87,6 +91,9 @@ public:
     void afterRecord(const SpotLogHeader& header, const SpotRecord& record) {
         if (watching_ && reader_.position(kSpotLogChannel) >= nextCheckpointAt_) takeCheckpoint(header, record);
     }
+    // The position of the log from which a record's end makes afterRecord
+    // take a checkpoint (the largest value when it takes none).
+    std::uint64_t checkpointDueAt() const { return watching_ ? nextCheckpointAt_ : UINT64_MAX; }
     // After the last record: stop watching.
     void afterLog();
 

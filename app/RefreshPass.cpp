@@ -6,6 +6,7 @@ RefreshPass::RefreshPass(DisplaySurface& surface, ErrorState& errors, ItemReader
                          Resume resume, std::uint64_t resumeInterval)
     : surface_(surface), reader_(reader), frame_(surface), plotter_(surface, errors, search) {
     if (resume == Resume::On) resume_.emplace(surface, errors, reader, plotter_, resumeInterval);
+    if (search == OthersList::Search::Indexed) usual_.emplace(errors, reader, plotter_);
 }
 
 void RefreshPass::setUpSurface(StepRunner& steps) { frame_.setUpSurface(steps); }
@@ -27,11 +28,19 @@ void RefreshPass::run(StepRunner& steps, std::int32_t& refreshCounter) {
     openSpotLog(steps, reader_, setup_);
     const bool resumed = resume_ && resume_->resume(setup_, header_, record_);
     if (!resumed) readSpotLogHeader(steps, reader_, header_);
-    readSpotRecords(steps, reader_, record_, [&] {
-        if (observer_) observer_(record_);
-        plotter_.plotSpot(steps, record_, setup_);
-        if (resume_) resume_->afterRecord(header_, record_);
-    });
+    std::function<void()> takeUsual;
+    if (usual_) {
+        usual_->beginPass(setup_, header_, record_, &observer_, resume_ ? &*resume_ : nullptr);
+        takeUsual = [&] { usual_->take(steps); };
+    }
+    readSpotRecords(
+        steps, reader_, record_,
+        [&] {
+            if (observer_) observer_(record_);
+            plotter_.plotSpot(steps, record_, setup_);
+            if (resume_) resume_->afterRecord(header_, record_);
+        },
+        takeUsual);
     if (resume_) resume_->afterLog();
     surface_.settle();  // the last record's field, for the wait's pictures
 }

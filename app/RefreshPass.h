@@ -21,6 +21,11 @@
 // one stood instead of reading the log from its start (PassResume); what it
 // shows and reports is exactly what reading from the start gives.
 // Resume::Off is the plain pass, for tests that compare the two.
+//
+// Records of the usual shape are read and plotted by a fast path
+// (UsualRecords) on top of the loop of readSpotRecords, which takes every
+// other record; with OthersList::Search::Plain every record goes through
+// the loop.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +33,7 @@
 #include <optional>
 
 #include "app/PassResume.h"
+#include "app/UsualRecords.h"
 #include "core/ErrorState.h"
 #include "core/StepRunner.h"
 #include "display/ChartFrame.h"
@@ -77,6 +83,9 @@ private:
     SpotRecord record_;
     std::function<void(const SpotRecord&)> observer_;
     std::optional<PassResume> resume_;
+    // Not with OthersList::Search::Plain: the plain pass reads every record
+    // through the loop.
+    std::optional<UsualRecords> usual_;
 };
 
 }  // namespace kestrel

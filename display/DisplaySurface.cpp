@@ -9,8 +9,6 @@
 namespace kestrel {
 namespace {
 
-constexpr std::uint8_t lowNibble(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
-
 // Nearest integer of base + span * step / steps (steps > 0), halves away
 // from zero: a line's minor coordinate at one step. With end points far off
 // the surface the spans take 33 bits, so span * step may not fit a signed
@@ -121,17 +119,6 @@ bool DisplaySurface::writeTextLater(std::string_view text) {
 }
 
 // ---------------------------------------------------------------- graphics
-
-void DisplaySurface::plot(int x, int y, std::uint8_t colour) {
-    if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
-    const auto cell = static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth);
-    grid_.paintCell(cell);  // the glyph first, the pixel over it
-    const auto at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
-    plane_.indices()[at] = colour;
-    tracking_.markPixel(at);
-    grid_.forgetCell(cell);
-    grid_.bumpRowVersion(y / kCellHeight + 1);
-}
 
 void DisplaySurface::setPixel(int x, int y, int colour) {
     if (errors_.isPending()) return;
@@ -268,22 +255,41 @@ void DisplaySurface::drawCircle(int x, int y, int radius, int colour) {
         changeCount_.count();
         return;
     }
+    const std::vector<Offset>& offsets = outline(radius);
+    std::lock_guard lock(plane_.mutex());
+    for (const Offset o : offsets) plot(x + o.dx, y + o.dy, c);
+    changeCount_.count();
+}
+
+const std::vector<DisplaySurface::Offset>& DisplaySurface::outline(int radius) {
     // The small radii keep their outline: the quarter mirrored four ways,
     // each pixel once (the four mirrors of an offset on an axis coincide).
     // Every pixel takes the same colour, so the order does not matter.
-    std::vector<Offset>& outline = circleOutlines_[static_cast<std::size_t>(radius)];
-    if (outline.empty()) {
+    std::vector<Offset>& offsets = circleOutlines_[static_cast<std::size_t>(radius)];
+    if (offsets.empty()) {
         walkCircleQuarter(radius, [&](Offset o) {
             for (const Offset m : {Offset{o.dx, o.dy}, Offset{-o.dx, o.dy}, Offset{-o.dx, -o.dy}, Offset{o.dx, -o.dy}}) {
-                const bool seen = std::any_of(outline.begin(), outline.end(),
+                const bool seen = std::any_of(offsets.begin(), offsets.end(),
                                               [&](Offset p) { return p.dx == m.dx && p.dy == m.dy; });
-                if (!seen) outline.push_back(m);
+                if (!seen) offsets.push_back(m);
             }
         });
     }
-    std::lock_guard lock(plane_.mutex());
-    for (const Offset o : outline) plot(x + o.dx, y + o.dy, c);
-    changeCount_.count();
+    return offsets;
+}
+
+const std::vector<DisplaySurface::Offset>& DisplaySurface::dotOffsets() {
+    if (dotOffsets_.empty()) {
+        dotOffsets_.push_back(Offset{0, 0});
+        for (const int radius : {3, 2, 1}) {
+            for (const Offset o : outline(radius)) {
+                const bool seen = std::any_of(dotOffsets_.begin(), dotOffsets_.end(),
+                                              [&](Offset p) { return p.dx == o.dx && p.dy == o.dy; });
+                if (!seen) dotOffsets_.push_back(o);
+            }
+        }
+    }
+    return dotOffsets_;
 }
 
 // ---------------------------------------------------------------- reading

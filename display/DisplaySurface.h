@@ -87,6 +87,80 @@ public:
     void setPixel(int x, int y, int colour);
     void drawCircle(int x, int y, int radius, int colour);
 
+    // Many pixels and spot dots drawn under one taking of the plane's mutex
+    // (a fast path plotting a run of records): each call draws exactly what
+    // the call it names draws. The mutex is held from construction to
+    // release() (hold() takes it again) or destruction; while it is held
+    // nothing else may draw or write text, and the change is counted once
+    // at release. The snapshot thread waits meanwhile, so a batch is kept
+    // short (the records of one block of the log at most).
+    class PixelBatch {
+    public:
+        explicit PixelBatch(DisplaySurface& surface) : surface_(surface) { hold(); }
+        ~PixelBatch() { release(); }
+        PixelBatch(const PixelBatch&) = delete;
+        PixelBatch& operator=(const PixelBatch&) = delete;
+
+        void hold() {
+            if (!held_) surface_.plane_.mutex().lock();
+            held_ = true;
+        }
+        void release() {
+            if (!held_) return;
+            held_ = false;
+            surface_.plane_.mutex().unlock();
+            if (drawn_) surface_.changeCount_.count();
+            drawn_ = false;
+        }
+        // setPixel(x, y, colour).
+        void setPixel(int x, int y, int colour) {
+            if (surface_.errors_.isPending()) return;
+            surface_.landPutOffOnPixelRows(y, y);
+            surface_.plot(x, y, lowNibble(colour));
+            drawn_ = true;
+        }
+        // setPixel(x, y, colour), then drawCircle(x, y, r, colour) for r =
+        // 3, 2 and 1: a spot dot. One colour throughout, so each pixel is
+        // drawn once, in any order.
+        void dot(int x, int y, int colour) {
+            if (surface_.errors_.isPending()) return;
+            surface_.landPutOffOnPixelRows(std::int64_t{y} - kDotRadius, std::int64_t{y} + kDotRadius);
+            const std::uint8_t c = lowNibble(colour);
+            drawn_ = true;
+            if (x < kDotRadius || x >= kWidth - kDotRadius || y < kDotRadius || y >= kHeight - kDotRadius) {
+                for (const Offset o : surface_.dotOffsets()) surface_.plot(x + o.dx, y + o.dy, c);
+                return;
+            }
+            // Wholly on the surface: the (at most four) cells under its box
+            // are painted and forgotten first, which is what plotting pixel
+            // by pixel does to each cell before its first pixel (painting or
+            // forgetting a cell it does not reach shows nothing new).
+            const int left = (x - kDotRadius) / kCellWidth, right = (x + kDotRadius) / kCellWidth;
+            const int top = (y - kDotRadius) / kCellHeight, bottom = (y + kDotRadius) / kCellHeight;
+            for (int row = top; row <= bottom; ++row) {
+                for (int column = left; column <= right; ++column) {
+                    const auto cell = static_cast<std::size_t>(row * kColumns + column);
+                    surface_.grid_.paintCell(cell);
+                    surface_.grid_.forgetCell(cell);
+                }
+                surface_.grid_.bumpRowVersion(row + 1);
+            }
+            std::uint8_t* const centre = surface_.plane_.indices() + static_cast<std::ptrdiff_t>(y) * kWidth + x;
+            const std::vector<int>& offsets = surface_.dotPixelOffsets();
+            for (const int o : offsets) centre[o] = c;
+            if (surface_.tracking_.tracking()) {
+                const std::size_t at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+                for (const int o : offsets) surface_.tracking_.markPixel(at + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o)));
+            }
+        }
+
+    private:
+        DisplaySurface& surface_;
+        bool held_ = false;
+        bool drawn_ = false;
+    };
+    static constexpr int kDotRadius = 3;
+
     // 640x480x3 bytes RGB, row by row from the top-left, through the palette
     // of this moment. Safe to call from any thread while the control thread
     // draws; it may show a drawing half done, never a torn palette entry.
@@ -141,7 +215,16 @@ private:
     }
 
     // With the plane's mutex held.
-    void plot(int x, int y, std::uint8_t colour);
+    void plot(int x, int y, std::uint8_t colour) {
+        if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+        const auto cell = static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth);
+        grid_.paintCell(cell);  // the glyph first, the pixel over it
+        const auto at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+        plane_.indices()[at] = colour;
+        tracking_.markPixel(at);
+        grid_.forgetCell(cell);
+        grid_.bumpRowVersion(y / kCellHeight + 1);
+    }
     void lineLocked(int x1, int y1, int x2, int y2, std::uint8_t colour);
     void fillLocked(int x1, int y1, int x2, int y2, std::uint8_t colour);
 
@@ -154,6 +237,19 @@ private:
     // Calls plotOffset for each offset of the quarter, in order.
     template <class PlotOffset>
     static void walkCircleQuarter(int radius, PlotOffset&& plotOffset);
+    // The outline of a small radius (below 16), each pixel once, worked out
+    // on first use.
+    const std::vector<Offset>& outline(int radius);
+    // The centre and the outlines of radius 3, 2 and 1, each pixel once;
+    // and the same as offsets in the index plane.
+    const std::vector<Offset>& dotOffsets();
+    const std::vector<int>& dotPixelOffsets() {
+        if (dotPixelOffsets_.empty()) {
+            for (const Offset o : dotOffsets()) dotPixelOffsets_.push_back(o.dy * kWidth + o.dx);
+        }
+        return dotPixelOffsets_;
+    }
+    static constexpr std::uint8_t lowNibble(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
 
     ErrorState& errors_;
     PixelPlane plane_;
@@ -164,6 +260,8 @@ private:
     mutable TextGrid grid_;
     mutable PutOffText putOff_;
     std::array<std::vector<Offset>, 16> circleOutlines_{};
+    std::vector<Offset> dotOffsets_;
+    std::vector<int> dotPixelOffsets_;
     std::atomic<bool> modeSelected_{false};
 };
 

@@ -3,14 +3,17 @@
 // of a pass rewrites, costs one write instead of one a record.
 //
 // The cursor moves and the row's version changes when the text is put off;
-// the glyphs reach the grid (land) before anything could tell the
+// the glyphs reach the grid (land) before the control thread could tell the
 // difference: before a pixel, line or circle touches the row
 // (reachesPixelRows), before any fill, any text on the row (onRow) or any
 // text that is not a run of glyphs on one row, before a pixel of the row is
 // read or the index plane copied, and at settle, which the step runner runs
-// before every event check. A clear drops it with everything else. Only a
-// snapshot, taken on another thread, may show the row without it, as it may
-// show any drawing half done.
+// before every event check. A clear drops it with everything else. A
+// snapshot, taken on another thread, may show the row without it: a
+// picture presented while a pass runs may show the field some records
+// behind the spots already drawn (with a run of records of the usual
+// shape, SpotPlotter::QuickRun, up to a block of the log behind), until
+// the next event check or the end of the pass.
 //
 // Control thread only. A text put off before an error is raised is still
 // landed: that write was accepted then, and the report must show it.

@@ -33,6 +33,7 @@ public:
     void start();
     void resume(const Changes& changes);
     void stop() { tracking_ = false; }
+    bool tracking() const { return tracking_; }
     const Changes& changes() const { return changes_; }
 
     void markCell(std::size_t cell) {

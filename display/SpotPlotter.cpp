@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "display/ChartFrame.h"
 #include "text/TextConversions.h"
@@ -72,6 +73,83 @@ std::size_t composeField(std::string_view call, std::string_view time, std::int1
     return static_cast<std::size_t>(out - start);
 }
 
+// Both offsets of every spot a record of the usual shape can give, from
+// the functions the plain path calls, once: the time of four digits HHMM
+// (its value as a number, 0 to 9999) and every SNR.
+const std::array<std::int16_t, 10000>& acrossByFourDigitTime() {
+    static const std::array<std::int16_t, 10000> table = [] {
+        std::array<std::int16_t, 10000> t{};
+        ErrorState errors;  // digits raise nothing
+        for (int v = 0; v < 10000; ++v) {
+            const char text[4] = {char('0' + v / 1000), char('0' + v / 100 % 10), char('0' + v / 10 % 10), char('0' + v % 10)};
+            const std::string_view time(text, 4);
+            t[static_cast<std::size_t>(v)] = static_cast<std::int16_t>(spotAcross(leftPart(time, 2), rightPart(time, 2), errors));
+        }
+        return t;
+    }();
+    return table;
+}
+
+const std::array<std::int16_t, 65536>& upBySnr() {
+    static const std::array<std::int16_t, 65536> table = [] {
+        std::array<std::int16_t, 65536> t{};
+        for (int v = -32768; v <= 32767; ++v) t[static_cast<std::uint16_t>(v)] = static_cast<std::int16_t>(spotUp(static_cast<std::int16_t>(v)));
+        return t;
+    }();
+    return table;
+}
+
+// A call of 1 to 16 bytes as two words that two calls of the same length
+// share exactly when their bytes are the same (the words may overlap).
+struct CallKey {
+    std::uint64_t head = 0, tail = 0;
+};
+// One of 64 bits for a call's key: a call whose bit is not among the
+// watched calls' is none of them.
+std::uint64_t filterBit(const CallKey& key, std::size_t length) {
+    return std::uint64_t{1} << (((key.head ^ (key.tail * 31) ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+CallKey keyOf(std::string_view call) {
+    const auto* p = reinterpret_cast<const unsigned char*>(call.data());
+    const std::size_t n = call.size();
+    CallKey key;
+    if (n >= 8) {
+        std::memcpy(&key.head, p, 8);
+        std::memcpy(&key.tail, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        key.head = a;
+        key.tail = b;
+    } else if (n > 0) {
+        key.head = std::uint64_t{p[0]} | (std::uint64_t{p[n / 2]} << 8) | (std::uint64_t{p[n - 1]} << 16);
+    }
+    return key;
+}
+
+// Pixel rectangles of text: the latest-spot panel's row; on it the label's
+// cells (35 to 46) and the field's first 22 (50 to 71), which the next
+// panel written covers whole (the label is written again once anything
+// drew on the row); rows 26 to 29 and their cells 19 to 74, which the list
+// written covers whole.
+struct PixelBox {
+    int left, top, right, bottom;
+    bool holds(const PixelBox& b) const { return b.left >= left && b.right <= right && b.top >= top && b.bottom <= bottom; }
+    bool meetsRows(const PixelBox& b) const { return b.bottom >= top && b.top <= bottom; }
+    bool meetsColumns(int from, int to) const { return right >= from && left <= to; }
+};
+constexpr int kCellW = DisplaySurface::kCellWidth;
+constexpr int kCellH = DisplaySurface::kCellHeight;
+constexpr PixelBox cellBox(int row, int firstColumn, int lastRow, int lastColumn) {
+    return {(firstColumn - 1) * kCellW, (row - 1) * kCellH, lastColumn * kCellW - 1, lastRow * kCellH - 1};
+}
+constexpr PixelBox kPanelRowBox = cellBox(kPanelRow, 1, kPanelRow, 80);
+constexpr PixelBox kLabelBox = cellBox(kPanelRow, kPanelLabelColumn, kPanelRow, kPanelLabelColumn + static_cast<int>(kPanelLabel.size()) - 1);
+constexpr PixelBox kFieldBox = cellBox(kPanelRow, kPanelFieldColumn, kPanelRow, kPanelFieldColumn + kPanelFieldWidth - 1);
+constexpr PixelBox kListRowsBox = cellBox(kOthersRows.front(), 1, kOthersRows.back(), 80);
+constexpr PixelBox kListBox = cellBox(kOthersRows.front(), kOthersColumn, kOthersRows.back(), kOthersColumn + kOthersWidth - 1);
+
 }  // namespace
 
 // Both offsets are worked out in whole numbers where that gives the same
@@ -117,7 +195,7 @@ void SpotPlotter::forgetWhatIsShown() {
 }
 
 void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const SetupData& setup) {
-    showPanel(steps, record);  // 243 to 245
+    showPanel(steps, record.call, record.time, record.snr);  // 243 to 245
 
     std::int32_t colour = 0;
     std::int32_t watched = 0;
@@ -168,8 +246,11 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
     // inside it (even as part of a longer entry) is not added again.
     // The same answer as findText(list, call) == 0, without searching the
     // whole list for every record (see OthersList).
+    // Once the list is long enough to fill rows 26 to 29, a call added to
+    // it would never show, nor change what a later call finds among the
+    // characters shown: the search, and the list, stop there.
     bool absent = false;
-    steps.step(267, [&] { absent = !others_.contains(record.call); });
+    steps.step(267, [&] { absent = !listComplete() && !others_.contains(record.call); });
     if (absent) {
         // The list joined with the call and a blank, appended in place: the
         // list only ever grows, and copying it per new call would cost a
@@ -179,7 +260,7 @@ void SpotPlotter::plotSpot(StepRunner& steps, const SpotRecord& record, const Se
     showOthersList(steps);
 }
 
-void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
+void SpotPlotter::showPanel(StepRunner& steps, std::string_view call, std::string_view time, std::int16_t snr) {
     // The label is rewritten for every record, though it changes only when
     // something else draws on row 22. While the row's version says nothing
     // has since it was last written, its cells hold the label in the same
@@ -210,10 +291,10 @@ void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
     // checked at the end of 245, as it would be had it been set just after
     // 244's check.
     surface_.locate(kPanelRow, kPanelFieldColumn);
-    const std::size_t textLength = fieldTextLength(record.call, record.time, record.snr);
+    const std::size_t textLength = fieldTextLength(call, time, snr);
     if (!rewriteAlways_ && !steps.checkDue() && kPanelFieldColumn - 1 + textLength <= DisplaySurface::kColumns) {
         std::array<char, DisplaySurface::kColumns> line;
-        const std::string_view field(line.data(), composeField(record.call, record.time, record.snr, line.data()));
+        const std::string_view field(line.data(), composeField(call, time, snr, line.data()));
         // The field lies right of the label: the label stays shown if
         // nothing drew on the row since it was written.
         const bool labelKept = labelWritten && surface_.rowVersion(kPanelRow) == labelVersion;
@@ -235,13 +316,13 @@ void SpotPlotter::showPanel(StepRunner& steps, const SpotRecord& record) {
     // Six separate writes: each one is fitted to the rest of the row on its own.
     steps.step(245, [&] {
         surface_.locate(kPanelRow, kPanelTextColumn);
-        surface_.writeText(record.call, false);
+        surface_.writeText(call, false);
         surface_.writeText(" ", false);
-        surface_.writeText(record.time, false);
+        surface_.writeText(time, false);
         surface_.writeText(" ", false);
         // The SNR's text joined with a blank, built on the stack.
         std::array<char, 8> snrText{};
-        const std::size_t length = writeIntegerText(record.snr, snrText.data());
+        const std::size_t length = writeIntegerText(snr, snrText.data());
         snrText[length] = ' ';
         surface_.writeText(std::string_view(snrText.data(), length + 1), false);
         surface_.writeText("dB", false);
@@ -260,10 +341,7 @@ void SpotPlotter::showOthersList(StepRunner& steps) {
     if (!rewriteAlways_ && rowsShowList()) {
         for (int i = 0; i < 4; ++i) {
             steps.checkpoint(270 + 2 * i);
-            if (i == 3) {
-                const std::size_t shownOnRow = shown_.length > 168 ? shown_.length - 168 : 0;
-                surface_.locate(kOthersRows[3], kOthersColumn + static_cast<std::int32_t>(shownOnRow));
-            }
+            if (i == 3) locateAfterList();
             steps.checkpoint(271 + 2 * i);
         }
         return;
@@ -303,6 +381,187 @@ bool SpotPlotter::rowsShowList() const {
     }
     return shown_.foreground == surface_.foreground() && shown_.viewTop == surface_.viewTop() &&
            shown_.viewBottom == surface_.viewBottom();
+}
+
+}  // namespace kestrel
+
+namespace kestrel {
+
+void SpotPlotter::locateAfterList() {
+    const std::size_t shownOnRow = shown_.length > 168 ? shown_.length - 168 : 0;
+    surface_.locate(kOthersRows[3], kOthersColumn + static_cast<std::int32_t>(shownOnRow));
+}
+
+bool SpotPlotter::listComplete() const {
+    return !rewriteAlways_ && others_.text().size() >= std::size_t{4} * kOthersWidth;
+}
+
+// ---------------------------------------------------------------- a run of records of the usual shape
+//
+// What the run may put off, and why nothing can tell: while no event check
+// is due, the field of one record is covered by the next record's whenever
+// that one is at least as long (every field starts at column 50), and
+// nothing reads row 22 in between unless a spot lands on it; the cursor
+// that rows 26 to 29 shown unchanged leave is moved again by the next
+// record's panel. Everything else is drawn as plotSpot draws it, in the
+// same order relative to the field owed: a spot on row 22, a list that
+// grows or rows 26 to 29 written again first write the field owed.
+
+SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const SetupData& setup)
+    : plotter_(plotter),
+      quiet_(quiet),
+      batch_(plotter.surface_),
+      across_(acrossByFourDigitTime().data()),
+      up_(upBySnr().data()) {
+    for (std::size_t k = 0; k < setup.watchedCalls.size(); ++k) {
+        const std::string& call = setup.watchedCalls[k];
+        // Only a call of 1 to 16 bytes above the comma can equal a call of
+        // the run; the order is kept, as a later match wins.
+        const bool possible = !call.empty() && call.size() <= kLongestUsualCall &&
+                              std::all_of(call.begin(), call.end(), [](char c) { return static_cast<std::uint8_t>(c) > ','; });
+        if (!possible) continue;
+        const CallKey key = keyOf(call);
+        watched_[watchedCount_++] = Watched{key.head, key.tail, call.size(), WatchColours::kColours[k]};
+        watchedFilter_ |= filterBit(key, call.size());
+    }
+}
+
+[[gnu::always_inline]] inline bool SpotPlotter::QuickRun::plot(std::string_view call, std::string_view time, std::int32_t fourDigitTime,
+                                        std::int16_t snr) {
+    SpotPlotter& p = plotter_;
+    // The SNR's text of a run takes at most 5 characters, so a call and time
+    // of 10 together leave the field at its 22 (the usual case, without
+    // working out the SNR's length).
+    const bool shortField = call.size() + time.size() <= 10;
+    const std::size_t textLength = shortField ? kPanelFieldWidth : fieldTextLength(call, time, snr);
+    if (kPanelFieldColumn - 1 + textLength > static_cast<std::size_t>(DisplaySurface::kColumns)) return false;
+
+    // 246 to 252: the last match wins.
+    std::int32_t colour = kTextColour;
+    bool watched = false;
+    const CallKey key = keyOf(call);
+    if ((watchedFilter_ & filterBit(key, call.size())) != 0) {  // most calls are no watched call's
+        for (std::size_t k = 0; k < watchedCount_; ++k) {
+            const Watched& w = watched_[k];
+            if (w.length == call.size() && w.head == key.head && w.tail == key.tail) {
+                colour = w.colour;
+                watched = true;
+            }
+        }
+    }
+    // 255 to 259: the same offsets as plotSpot's.
+    const std::int32_t x = fourDigitTime >= 0 ? across_[static_cast<std::size_t>(fourDigitTime)]
+                                              : spotAcross(leftPart(time, 2), rightPart(time, 2), p.errors_);
+    const std::int32_t y = up_[static_cast<std::uint16_t>(snr)];
+    const int screenX = kChartOriginX + x;
+    const int screenY = kChartBaseY - y;
+    const bool grows = !watched && !p.listComplete() && !p.others_.contains(call);
+
+    // 243 to 245, put off: this field covers the ones owed unless it is
+    // shorter; the label and the field cover a spot owed over them.
+    const std::size_t fieldLength = std::max<std::size_t>(textLength, kPanelFieldWidth);  // blanks up to column 71
+    if (fieldOwed_ && fieldLength < longestOwed_) settle();
+    panelSpot_.owed = false;
+    fieldOwed_ = true;
+    call_ = call;
+    time_ = time;
+    snr_ = snr;
+    longestOwed_ = std::max(longestOwed_, fieldLength);
+    listCursorOwed_ = false;
+
+    // 260 to 266. A spot on the panel's row or on the list's rows is drawn
+    // in order with the text owed there: owed itself when the next text
+    // written there covers it whole, drawn at once when it lies clear of
+    // that text, else after the text owed is written.
+    const int reach = watched ? DisplaySurface::kDotRadius : 0;
+    if (!watched && !kPanelRowBox.meetsRows(PixelBox{0, screenY, 0, screenY}) &&
+        !kListRowsBox.meetsRows(PixelBox{0, screenY, 0, screenY})) {
+        // The usual case: another call's pixel away from the text owed.
+        batch_.setPixel(screenX, screenY, kTextColour);
+        return plotListOf(call, grows);
+    }
+    const PixelBox spot{screenX - reach, screenY - reach, screenX + reach, screenY + reach};
+    const OwedSpot drawing{true, watched, screenX, screenY, colour};
+    bool drawNow = true;
+    if (kListRowsBox.meetsRows(spot) && listSpot_.owed) settle();
+    if (kPanelRowBox.meetsRows(spot)) {
+        const int fieldRight = (kPanelFieldColumn - 1 + static_cast<int>(longestOwed_)) * kCellW - 1;
+        if (kLabelBox.holds(spot) || kFieldBox.holds(spot)) {
+            panelSpot_ = drawing;
+            drawNow = false;
+        } else if (spot.meetsColumns(kLabelBox.left, kLabelBox.right) || spot.meetsColumns(kFieldBox.left, fieldRight)) {
+            settle();
+        }
+    } else if (kListBox.holds(spot)) {
+        // Another call's spot there goes under its own list, written next.
+        if (watched) listSpot_ = drawing;
+        drawNow = false;
+    }
+    if (drawNow && !watched && !kListRowsBox.meetsRows(spot)) {
+        batch_.setPixel(screenX, screenY, kTextColour);  // draw(drawing), the usual case
+    } else if (drawNow) {
+        draw(drawing);
+    }
+    if (watched) return true;
+    return plotListOf(call, grows);
+}
+
+inline bool SpotPlotter::QuickRun::plotListOf(std::string_view call, bool grows) {
+    // 267 to 277.
+    if (!grows && rowsShowList()) {
+        listSpot_.owed = false;  // the list written here would cover it
+        listCursorOwed_ = true;
+        return true;
+    }
+    settle();
+    batch_.release();
+    if (grows) plotter_.others_.appendEntry(call);
+    plotter_.showOthersList(quiet_);
+    listShownKnown_ = false;
+    batch_.hold();
+    return true;
+}
+
+std::size_t SpotPlotter::QuickRun::plotRecords(const std::uint8_t* first, const std::uint8_t* end, std::size_t stopAt,
+                                               void (*each)(void*, const UsualRecord&), void* context, UsualRecord& last) {
+    const std::uint8_t* p = first;
+    const std::uint8_t* lastStart = nullptr;
+    const ErrorState& errors = plotter_.errors_;
+    while (!errors.eventFlagSet()) {
+        UsualRecord usual;
+        if (!takeUsualRecord(p, end, usual) || !plot(usual.call, usual.time, usual.fourDigitTime, usual.snr)) break;
+        if (each != nullptr) each(context, usual);
+        lastStart = p;
+        p += usual.length;
+        if (static_cast<std::size_t>(p - first) >= stopAt) break;
+    }
+    if (lastStart != nullptr) takeUsualRecord(lastStart, end, last);  // taken once already: the same again
+    return static_cast<std::size_t>(p - first);
+}
+
+void SpotPlotter::QuickRun::draw(const OwedSpot& spot) {
+    const int reach = spot.dot ? DisplaySurface::kDotRadius : 0;
+    if (kListRowsBox.meetsRows(PixelBox{spot.x - reach, spot.y - reach, spot.x + reach, spot.y + reach})) listShownKnown_ = false;
+    if (spot.dot) {
+        batch_.dot(spot.x, spot.y, spot.colour);
+    } else {
+        batch_.setPixel(spot.x, spot.y, spot.colour);
+    }
+}
+
+void SpotPlotter::QuickRun::settle() {
+    if (!fieldOwed_ && !listCursorOwed_ && !panelSpot_.owed && !listSpot_.owed) return;
+    batch_.release();
+    if (fieldOwed_) plotter_.showPanel(quiet_, call_, time_, snr_);
+    if (listCursorOwed_) plotter_.locateAfterList();
+    batch_.hold();
+    if (panelSpot_.owed) draw(panelSpot_);
+    if (listSpot_.owed) draw(listSpot_);
+    fieldOwed_ = false;
+    listCursorOwed_ = false;
+    panelSpot_.owed = false;
+    listSpot_.owed = false;
+    longestOwed_ = 0;
 }
 
 }  // namespace kestrel

@@ -29,7 +29,10 @@
 // row 22 shows it unchanged. The pictures at every event check and after
 // the pass are those of writing everything statement by statement; only
 // the presentation's snapshots taken during a pass may show the field some
-// records behind.
+// records behind the spots drawn (in a run of records of the usual shape,
+// QuickRun, up to a block of the log behind, and without a spot that the
+// next field or list written covers), until the next event check or the
+// end of the pass.
 #pragma once
 
 #include <array>
@@ -43,6 +46,7 @@
 #include "display/OthersList.h"
 #include "input/SetupFile.h"
 #include "input/SpotLog.h"
+#include "input/UsualRecord.h"
 
 namespace kestrel {
 
@@ -77,7 +81,89 @@ public:
     void forgetWhatIsShown();
 
     // Each entry is a call and one blank, in order of first appearance.
+    // Only the first 224 characters ever show, and only they decide what a
+    // later record shows: once the list is that long it stops growing
+    // (with OthersList::Search::Plain it keeps every entry). So it is the
+    // whole list of the plain search, or its entries up to and including
+    // the one that took it to 224 characters or more.
     const std::string& othersList() const { return others_.text(); }
+
+    // A run of records of the usual shape plotted in one go (see
+    // app/UsualRecords.h): plot() draws each record's pixels at once and
+    // keeps only the latest-spot field and the text cursor owed, which
+    // settle() writes exactly as plotSpot would have left them. While a run
+    // is open nothing else may draw. Not with OthersList::Search::Plain.
+    class QuickRun {
+    public:
+        // `quiet`: a runner whose checks never run (the run stops at a
+        // record's end when an event check falls due).
+        QuickRun(SpotPlotter& plotter, StepRunner& quiet, const SetupData& setup);
+        ~QuickRun() { settle(); }
+        QuickRun(const QuickRun&) = delete;
+        QuickRun& operator=(const QuickRun&) = delete;
+
+        // plotSpot for a record whose call holds only bytes above the comma
+        // (1 to 16 of them), as does its time. False, with nothing done,
+        // for a record that plotSpot must plot itself.
+        bool plot(std::string_view call, std::string_view time, std::int32_t fourDigitTime, std::int16_t snr);
+        // Takes records of the usual shape from [first, end) and plots
+        // each (takeUsualRecord, then plot) until one is not taken, the
+        // event flag is set, or a record ends at or past `stopAt` bytes
+        // from first. `each` (may be null) sees every record taken, after
+        // its plot. Returns the bytes taken; `last` is the last record.
+        std::size_t plotRecords(const std::uint8_t* first, const std::uint8_t* end, std::size_t stopAt,
+                                void (*each)(void*, const UsualRecord&), void* context, UsualRecord& last);
+        // Writes what is owed; the run may go on afterwards.
+        void settle();
+
+    private:
+        SpotPlotter& plotter_;
+        StepRunner& quiet_;
+        DisplaySurface::PixelBatch batch_;
+        // The offsets by time of four digits and by SNR, worked out once.
+        const std::int16_t* across_;
+        const std::int16_t* up_;
+        // The six watched calls, compared eight bytes at a time.
+        struct Watched {
+            std::uint64_t head = 0, tail = 0;
+            std::size_t length = 0;
+            std::int32_t colour = 0;
+        };
+        std::array<Watched, 6> watched_{};
+        std::size_t watchedCount_ = 0;
+        std::uint64_t watchedFilter_ = 0;
+        // The field of the latest record, not yet written: it covers every
+        // field put off before it since the last one written.
+        bool fieldOwed_ = false;
+        std::string_view call_, time_;
+        std::int16_t snr_ = 0;
+        std::size_t longestOwed_ = 0;
+        // The cursor as rows 26 to 29 shown unchanged leave it, after the field.
+        bool listCursorOwed_ = false;
+        // A spot not drawn yet, as the next panel (over the label and the
+        // field) or the next list written (over rows 26 to 29) would cover
+        // it whole: drawn only when the run settles first.
+        struct OwedSpot {
+            bool owed = false;
+            bool dot = false;
+            int x = 0, y = 0;
+            std::int32_t colour = 0;
+        };
+        OwedSpot panelSpot_;
+        OwedSpot listSpot_;
+        void draw(const OwedSpot& spot);
+        // Statements 267 to 277 for another call; true.
+        bool plotListOf(std::string_view call, bool grows);
+        // rowsShowList(), kept while nothing can change it: drawing on rows
+        // 26 to 29, the list written or grown.
+        bool listShownKnown_ = false;
+        bool listShown_ = false;
+        bool rowsShowList() {
+            if (!listShownKnown_) listShown_ = plotter_.rowsShowList();
+            listShownKnown_ = true;
+            return listShown_;
+        }
+    };
 
 private:
     // What rows 26 to 29 showed after they were last written, so that an
@@ -99,9 +185,13 @@ private:
         std::int32_t foreground = 0;
     };
 
-    void showPanel(StepRunner& steps, const SpotRecord& record);
+    void showPanel(StepRunner& steps, std::string_view call, std::string_view time, std::int16_t snr);
     void showOthersList(StepRunner& steps);
     bool rowsShowList() const;
+    // Where rows 26 to 29 shown unchanged leave the cursor.
+    void locateAfterList();
+    // The list no longer changes what anything shows (see othersList).
+    bool listComplete() const;
 
     DisplaySurface& surface_;
     ErrorState& errors_;

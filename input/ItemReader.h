@@ -17,14 +17,23 @@
 // every error its read raises. A read skipped because of a pending error
 // leaves its target unchanged.
 //
-// The file is read in blocks, not byte by byte from the operating system,
-// but the end test still sees the file's size at the moment of the test, and
-// running out of buffered bytes always asks the file again (another program
-// may have appended meanwhile). Once a read has met the end of the file,
-// though, the channel stays at its end until it is closed: the rest of a
-// record that the writer is still appending is then cut short (62) instead
-// of being read from later bytes out of step, and the next pass reads it
-// whole.
+// The file is read in blocks (64 KiB), not byte by byte from the operating
+// system. Running out of buffered bytes always asks the file again, and an
+// end test made then asks the file's size at that moment, so bytes another
+// program appended meanwhile are read in the same pass. While unread bytes
+// of a block are buffered, though, neither a read nor the end test asks
+// the file: the bytes are known to lie below its size as it was when the
+// block was read. A log that its writer empties or cuts shorter while a
+// pass reads it is therefore read on from the bytes already buffered, up to
+// the end of that block (about 3,000 records of a decoder's log, or 5,000
+// of 13 bytes); the next read then finds the file shorter, meets its end,
+// and the record it was reading is cut short (62 at statement 242). The
+// next refresh pass reads the log as it then is. (Asking the file's size
+// at every end test would cost a system call for every record.) Once a
+// read has met the end of the file, the channel stays at its end until it
+// is closed: the rest of a record that the writer is still appending is
+// then cut short (62) instead of being read from later bytes out of step,
+// and the next pass reads it whole.
 //
 // Only the control thread uses a reader, except closeAll, which the stop
 // watcher calls once the control thread has parked.
@@ -85,6 +94,9 @@ public:
     }
     // True when the position is at or past the file's current size, or a
     // read has met the end. 52 (and true) for a channel that is not open.
+    // While unread bytes are buffered the answer is false without asking
+    // the file (see above: a file cut shorter meanwhile is noticed at the
+    // end of the block).
     bool atEnd(std::int32_t channel) {
         // Unread buffered bytes lie below the file's size: the usual answer
         // needs neither a call nor the operating system.
@@ -117,6 +129,29 @@ public:
     bool hasMetEnd(std::int32_t channel) const;
     // Every read of a file from now on is shown to `observer` (nullptr: none).
     void observeReads(ReadObserver* observer) { observer_ = observer; }
+
+    // For a fast path that takes whole items from the buffered bytes (see
+    // input/UsualRecord.h): the unread buffered bytes of the open channel,
+    // [first, end), first at offset `position` of the file. Empty (first
+    // nullptr) when the channel is not open, nothing is buffered, or a read
+    // has met the end.
+    struct Unread {
+        const std::uint8_t* first = nullptr;
+        const std::uint8_t* end = nullptr;
+        std::uint64_t position = 0;
+    };
+    Unread unread(std::int32_t channel) const {
+        const Channel* const ch = lastChannel(channel);
+        if (ch == nullptr || ch->endMet || !hasUnreadBytes(*ch)) return {};
+        return {nextByte(*ch), bufferEnd(*ch), ch->position};
+    }
+    // Moves the channel past `count` of those bytes, as reading them item by
+    // item would, which the caller has made sure raises no error and meets
+    // no end (no end mark among them or right after them).
+    void skipUnread(std::int32_t channel, std::size_t count) {
+        Channel* const ch = lastChannel(channel);
+        if (ch != nullptr) ch->position += count;
+    }
 
 private:
     struct Channel {

@@ -26,10 +26,12 @@ void readSpotLogHeader(StepRunner& steps, ItemReader& reader, SpotLogHeader& hea
     });
 }
 
-void readSpotRecords(StepRunner& steps, ItemReader& reader, SpotRecord& record, const std::function<void()>& plot) {
+void readSpotRecords(StepRunner& steps, ItemReader& reader, SpotRecord& record, const std::function<void()>& plot,
+                     const std::function<void()>& takeUsual) {
     constexpr std::int32_t channel = kSpotLogChannel;
     ErrorState& errors = steps.errors();
     for (;;) {
+        if (takeUsual) takeUsual();
         bool more = false;
         // On a log that could not be opened the test reports 52 here and
         // counts as the end: the pass goes on, and the next one tries again.

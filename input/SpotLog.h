@@ -56,6 +56,10 @@ void openSpotLog(StepRunner& steps, ItemReader& reader, const SetupData& setup);
 // Statement 240: the four header items, read and kept.
 void readSpotLogHeader(StepRunner& steps, ItemReader& reader, SpotLogHeader& header);
 // Statements 241 and 242: the records from where the channel stands to the end.
-void readSpotRecords(StepRunner& steps, ItemReader& reader, SpotRecord& record, const std::function<void()>& plot);
+// `takeUsual`, when given, runs before every end test: a fast path that may
+// read and plot records of the usual shape itself, each exactly as one turn
+// of this loop would, and leaves the rest to the loop (app/UsualRecords.h).
+void readSpotRecords(StepRunner& steps, ItemReader& reader, SpotRecord& record, const std::function<void()>& plot,
+                     const std::function<void()>& takeUsual = {});
 
 }  // namespace kestrel

@@ -218,7 +218,9 @@ TEST_F(SpotPlotterTest, OthersListShowsOnlyItsFirst224Characters) {
         expected += call + " ";
     }
     pass(records);
-    ASSERT_EQ(plotter.othersList(), expected);
+    // The list stops growing with the entry that takes it to 224 characters
+    // or more (38 entries, 228): nothing after it could show.
+    ASSERT_EQ(plotter.othersList(), expected.substr(0, 228));
     EXPECT_EQ(readCells(bench.surface, 26, 19, 56, 15), expected.substr(0, 56));
     EXPECT_EQ(readCells(bench.surface, 27, 19, 56, 15), expected.substr(56, 56));
     EXPECT_EQ(readCells(bench.surface, 28, 19, 56, 15), expected.substr(112, 56));

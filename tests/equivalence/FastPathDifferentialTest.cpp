@@ -20,11 +20,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <ios>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -39,6 +41,7 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/headless/VirtualClock.h"
 #include "text/TextConversions.h"
+#include "tests/support/OthersListShown.h"
 #include "tests/support/RealBridge.h"
 #include "tests/support/RecordingChecker.h"
 
@@ -53,6 +56,7 @@ using testing::Report;
 struct PassResult {
     std::vector<std::uint8_t> picture;
     std::vector<Report> reports;
+    std::vector<std::size_t> reportPictures;  // a hash of the picture each report was shown over
     std::string othersList;
     std::vector<std::string> records;  // every record handed to the plot, as one line
     std::int32_t cursorRow = 0;
@@ -73,6 +77,13 @@ public:
     PassResult pass() {
         log_.reports.clear();
         PassResult r;
+        log_.onCheck = [&](std::uint32_t) {
+            if (!errors_.isPending()) return;
+            std::vector<std::uint8_t> shown;
+            surface_.copyIndexPlane(shown);
+            r.reportPictures.push_back(
+                std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(shown.data()), shown.size())));
+        };
         pass_.observeRecords([&](const SpotRecord& record) {
             r.records.push_back(record.call + '|' + record.secondItem + '|' + record.time + '|' +
                                 std::to_string(record.snr));
@@ -157,6 +168,47 @@ std::string randomRecords(std::mt19937& rng, const SetupData& setup) {
     return out;
 }
 
+// Records of the usual shape for the most part (UsualRecords takes them),
+// with what ends or interrupts its runs: spots on row 22 and on the list's
+// rows, calls of every length up to past the usual limit, SNRs of one to
+// five digits, other line ends and now and then a record of another shape.
+std::string usualCall(std::mt19937& rng) {
+    static const std::string kLetters = "QQ1AB/";
+    std::string call;
+    const std::size_t length = 1 + (rng() % 16 == 0 ? rng() % 22 : rng() % 7);
+    for (std::size_t i = 0; i < length; ++i) call.push_back(kLetters[rng() % kLetters.size()]);
+    return call;
+}
+
+std::string usualRecords(std::mt19937& rng, const SetupData& setup) {
+    std::string out = "Call,Locator,Time,SNR\r\n";
+    const std::size_t records = rng() % 1500;
+    for (std::size_t i = 0; i < records; ++i) {
+        const std::string call = rng() % 6 == 0 ? setup.watchedCalls[rng() % 6] : usualCall(rng);
+        int snr = 0;
+        switch (rng() % 10) {
+            case 0: snr = -19 - static_cast<int>(rng() % 3); break;  // on row 22, the panel's
+            case 1: snr = -30 - static_cast<int>(rng() % 9); break;  // on the list's rows
+            case 2: snr = static_cast<int>(rng() % 20000) - 10000; break;  // four digits and five
+            default: snr = static_cast<int>(rng() % 50) - 25; break;
+        }
+        char time[5];
+        std::snprintf(time, sizeof time, "%02u%02u", static_cast<unsigned>(rng() % 25), static_cast<unsigned>(rng() % 61));
+        std::string record = call + (rng() % 10 == 0 ? "," : ",FN42,") + (rng() % 20 == 0 ? "12:34" : time) + "," +
+                             std::to_string(snr);
+        switch (rng() % 40) {
+            case 0: record = '"' + call + "\"" + record.substr(call.size()); break;  // a quoted call
+            case 1: record += " "; break;                                       // a blank after the SNR
+            case 2: record.insert(0, " "); break;                               // a blank before the call
+            case 3: record += "0000"; break;  // Overflow: a report over what the run left
+            default: break;
+        }
+        out += record + (rng() % 12 == 0 ? "\n" : "\r\n");
+    }
+    if (rng() % 4 == 0) out += "\r\n";
+    return out;
+}
+
 SetupData randomSetup(std::mt19937& rng, const std::string& logPath) {
     SetupData setup;
     setup.logPath = logPath;
@@ -173,7 +225,9 @@ void writeSetupFile(const fs::path& dir, const SetupData& setup) {
 
 void expectSame(const PassResult& fast, const PassResult& plain) {
     EXPECT_EQ(fast.reports, plain.reports);
-    EXPECT_EQ(fast.othersList, plain.othersList);
+    EXPECT_EQ(fast.reportPictures, plain.reportPictures) << "a report shown over another picture";
+    EXPECT_TRUE(testing::othersListAgrees(fast.othersList, plain.othersList))
+        << "fast: " << fast.othersList << "\nplain: " << plain.othersList;
     EXPECT_EQ(fast.records, plain.records);
     EXPECT_EQ(fast.cursorRow, plain.cursorRow);
     EXPECT_EQ(fast.cursorColumn, plain.cursorColumn);
@@ -196,6 +250,7 @@ struct Kind {
     // Of the fast reader: small blocks put block edges inside items,
     // separators and line-end pairs.
     std::size_t blockSize = ItemReader::kDefaultBlockSize;
+    bool usual = false;  // records of the usual shape for the most part
 };
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
@@ -215,10 +270,13 @@ TEST_P(FastPathDifferentialTest, SamePictureAndReportsAsThePlainPass) {
         const std::uint32_t seed = kind.firstSeed + static_cast<std::uint32_t>(n);
         SCOPED_TRACE(std::string(kind.name) + " seed " + std::to_string(seed));
         std::mt19937 rng(seed);
-        const SetupData setup = randomSetup(rng, logPath);
+        SetupData setup = randomSetup(rng, logPath);
+        if (kind.usual) {
+            for (std::string& call : setup.watchedCalls) call = rng() % 8 == 0 ? randomCall(rng) : usualCall(rng);
+        }
         writeSetupFile(dir, setup);
         std::ofstream(logPath, std::ios::binary | std::ios::trunc)
-            << (kind.wellFormed ? randomRecords(rng, setup) : randomBytes(rng));
+            << (kind.usual ? usualRecords(rng, setup) : kind.wellFormed ? randomRecords(rng, setup) : randomBytes(rng));
 
         // Several logs on one pair of rigs, so that what a pass leaves behind
         // (rows 26 to 29, the panel, the record) meets the next.
@@ -239,9 +297,13 @@ INSTANTIATE_TEST_SUITE_P(RandomLogs, FastPathDifferentialTest,
                          ::testing::Values(Kind{"random bytes", 1000, 150, false},
                                            Kind{"well-formed records", 5000, 150, true},
                                            Kind{"well-formed records, 7-byte blocks", 9000, 60, true, 7},
-                                           Kind{"random bytes, 5-byte blocks", 12000, 60, false, 5}),
+                                           Kind{"random bytes, 5-byte blocks", 12000, 60, false, 5},
+                                           Kind{"usual records", 15000, 30, true, ItemReader::kDefaultBlockSize, true},
+                                           Kind{"usual records, 100-byte blocks", 16000, 30, true, 100, true}),
                          [](const ::testing::TestParamInfo<Kind>& param) {
-                             return std::string(param.param.wellFormed ? "WellFormedRecords" : "RandomBytes") +
+                             return std::string(param.param.usual        ? "UsualRecords"
+                                                : param.param.wellFormed ? "WellFormedRecords"
+                                                                         : "RandomBytes") +
                                     (param.param.blockSize == ItemReader::kDefaultBlockSize ? "" : "SmallBlocks");
                          });
 

@@ -29,6 +29,7 @@
 #include "input/SpotLog.h"
 #include "platform/headless/VirtualClock.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/OthersListShown.h"
 #include "tests/support/RecordingChecker.h"
 
 namespace kestrel::testing {
@@ -128,7 +129,7 @@ inline std::string firstDifference(const PassOutcome& resumed, const PassOutcome
         return "cursor";
     }
     if (!(a == b)) return "text state";
-    if (resumed.others != plain.others) return "others list";
+    if (!othersListAgrees(resumed.others, plain.others)) return "others list";
     if (!(resumed.record == plain.record)) return "record";
     if (!(resumed.header == plain.header)) return "header";
     return "";
