@@ -26,7 +26,7 @@
 # Environment: KESTREL_RELEASE_JOBS, the builds' parallel jobs (nproc).
 set -euo pipefail
 commit=${1:?usage: debian-packages.sh COMMIT WORK OUT [SUITE:ARCH...]}
-work=${2:?} out=${3:?}
+work=$(realpath -m "${2:?}") out=$(realpath -m "${3:?}")
 shift 3
 cd "$(dirname "$0")/.."
 root_tool=$PWD/scripts/debian-root.sh
