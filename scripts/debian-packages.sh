@@ -86,12 +86,12 @@ for arch in $arches; do
     mv "\$tree/debian/changelog.new" "\$tree/debian/changelog"
     if [[ \$arch == "\$native" ]]; then
         apt_get build-dep -y -P nocheck "\$tree" >/build/\$arch/build-deps.log
-        (cd "\$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc -B -P nocheck) >/build/\$arch/build.log 2>&1 ||
+        (cd "\$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc -B --build-profiles=nocheck) >/build/\$arch/build.log 2>&1 ||
             { tail -n 60 /build/\$arch/build.log >&2; exit 1; }
     else
         apt_get install -y crossbuild-essential-\$arch >/build/\$arch/build-deps.log
         apt_get build-dep -y -a \$arch -P cross,nocheck "\$tree" >>/build/\$arch/build-deps.log
-        (cd "\$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc -B -a \$arch -P cross,nocheck) >/build/\$arch/build.log 2>&1 ||
+        (cd "\$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc -B --host-arch=\$arch --build-profiles=cross,nocheck) >/build/\$arch/build.log 2>&1 ||
             { tail -n 60 /build/\$arch/build.log >&2; exit 1; }
     fi
     echo "built /build/\$arch/kestrel_$revision~${tag}u1_\$arch.deb" >&2
