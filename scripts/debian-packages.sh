@@ -69,6 +69,10 @@ build_in_root() {
         "$(sed -n 's/^Maintainer: //p' "$work/source/kestrel-$version/debian/control")" \
         "$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")")
     printf '%s\n\n' "$entry" >"$root/build/changelog-entry"
+    # The Standards-Version is Debian 13's; Debian 12's lintian knows its
+    # own policy only (4.6.2) and calls any later one too new.
+    local lintian_args=""
+    [[ $suite == bookworm ]] && lintian_args="--suppress-tags newer-standards-version"
     cat >"$root/build/build.sh" <<SCRIPT
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -101,7 +105,7 @@ done
 apt_get install -y lintian >/dev/null
 debs=()
 for arch in $arches; do debs+=(/build/\$arch/kestrel_$revision~${tag}u1_\$arch.deb); done
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic /build/source/$dsc "\${debs[@]}" >&2 || {
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic $lintian_args /build/source/$dsc "\${debs[@]}" >&2 || {
     echo "lintian finds fault on $suite" >&2
     exit 1
 }
