@@ -21,9 +21,11 @@
 # words (bookworm:amd64 trixie:armhf ...) build only those; default: all six.
 # The builds run with SOURCE_DATE_EPOCH as the caller sets it and the
 # nocheck profile (the tests run in scripts/test.sh; a rebuild of the .dsc
-# runs dh_auto_test). WORK holds the roots (emptied by the caller); apt's
-# downloads are shared by the roots of one run (WORK/apt-cache).
-# Environment: KESTREL_RELEASE_JOBS, the builds' parallel jobs (nproc).
+# runs dh_auto_test). WORK holds the roots (emptied by the caller).
+# Environment: KESTREL_RELEASE_JOBS, the builds' parallel jobs (nproc);
+# KESTREL_APT_CACHE, a folder for the packages apt downloads into the roots,
+# kept for later roots (default WORK/apt-cache, shared by this run's
+# roots only): the roots stay fresh, only the downloads are saved.
 set -euo pipefail
 commit=${1:?usage: debian-packages.sh COMMIT WORK OUT [SUITE:ARCH...]}
 work=$(realpath -m "${2:?}") out=$(realpath -m "${3:?}")
@@ -111,12 +113,16 @@ lintian --pedantic --display-info --fail-on error,warning,info,pedantic $lintian
 }
 echo "lintian on $suite: clean" >&2
 SCRIPT
-    DEBIAN_ROOT_APT_CACHE=$work/apt-cache "$root_tool" run "$root" "bash /build/build.sh"
+    DEBIAN_ROOT_APT_CACHE=${KESTREL_APT_CACHE:-$work/apt-cache} "$root_tool" run "$root" "bash /build/build.sh"
     local arch
     for arch; do
         cp "$root/build/$arch/kestrel_$revision~${tag}u1_$arch.deb" "$out/"
     done
-    # The root is not needed any more; its mounts are gone with the command.
+    # The root is not needed any more; its mounts went with the command.
+    if findmnt -R "$root" >/dev/null 2>&1 || grep -q " $root/" /proc/mounts; then
+        log "$root still has mounts; not removing it"
+        return 1
+    fi
     rm -rf "$root"
 }
 
