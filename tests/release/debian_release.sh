@@ -74,7 +74,7 @@ install -D -m 0644 "$work/keyring.gpg" "$root/usr/share/keyrings/kestrel-archive
 mkdir -p "$root/build"
 cp "$dsc" "${dsc%-*}".orig.tar.gz "${dsc%.dsc}".debian.tar.xz "$root/build/"
 # The operator's .sources file, with the repository's address here.
-sed -n '/^Types: deb$/,/^Signed-By:/p' "$source_dir/docs/debian.md" |
+sed -n '/^    Types: deb$/,/^    Signed-By:/s/^    //p' "$source_dir/docs/debian.md" |
     sed "s|^URIs: .*|URIs: file:///srv/kestrel-apt|; s|^Suites: .*|Suites: $suite|" \
         >"$root/etc/apt/sources.list.d/kestrel.sources"
 grep -q '^Signed-By: /usr/share/keyrings/kestrel-archive-keyring.gpg$' "$root/etc/apt/sources.list.d/kestrel.sources" ||
