@@ -102,6 +102,7 @@ cd /home/operator1/.config/kestrel && { stat -c '%n %a %U %Y' . *; sha256sum -- 
     fail "kestrel-render --user-folder did not make the user's folder"
 amd64_deb=$(printf '%s\n' "${debs[@]}" | grep '_amd64\.deb$')
 rm -rf "$work/higher"
+mkdir -p "$work/higher"
 dpkg-deb -R "$amd64_deb" "$work/higher/tree"
 higher=$(dpkg-deb -f "$amd64_deb" Version)
 higher=${higher%u1}u2
@@ -135,7 +136,10 @@ apt-get \"\${opts[@]}\" -s install --no-install-recommends kestrel >\$state/simu
 grep -q '^Inst kestrel (.*~${tag}u1 .*\\[$arch\\])' \$state/simulated.txt ||
     { cat \$state/simulated.txt >&2; echo 'apt does not install kestrel on $arch' >&2; exit 1; }
 apt-get \"\${opts[@]}\" install --no-install-recommends --download-only -y kestrel >/dev/null
-for deb in \$state/cache/archives/*.deb; do dpkg -x \"\$deb\" \$state/sysroot; done
+# apt takes packages of a file: repository where they lie, not into its cache.
+kestrel_deb=/srv/kestrel-apt/\$(apt-cache \"\${opts[@]}\" show kestrel | sed -n 's/^Filename: //p' | head -n1)
+[[ -f \$kestrel_deb && \$kestrel_deb == *_${arch}.deb ]] || { echo \"no $arch kestrel in the repository\" >&2; exit 1; }
+for deb in \$state/cache/archives/*.deb \$kestrel_deb; do dpkg -x \"\$deb\" \$state/sysroot; done
 # What usrmerge makes of an installed system: the loader's /lib.
 for d in lib bin sbin; do [[ -e \$state/sysroot/\$d ]] || ln -s usr/\$d \$state/sysroot/\$d; done
 echo \"$arch: apt installs \$(grep -c '^Inst ' \$state/simulated.txt) packages with kestrel\" >&2" ||
