@@ -23,6 +23,8 @@ rm -rf "$RELEASE_BUILD/a" "$RELEASE_BUILD/b"
 work_a=$RELEASE_BUILD/a/work
 work_b=$RELEASE_BUILD/b/another/work
 second_debian="trixie:amd64 bookworm:armhf"
+# The commit's time, the release's SOURCE_DATE_EPOCH, as the runs start.
+epoch=$(git -C "$source_dir" log -1 --format=%ct)
 for run in a b; do
     args=()
     if [[ $run == a ]]; then work=$work_a; else work=$work_b args=(--debian "$second_debian"); fi
@@ -60,7 +62,7 @@ log "both runs made the same bytes"
 # The repository's indexes again from run a's packages.
 again=$RELEASE_BUILD/b/apt-again
 rm -rf "$again"
-(cd "$a" && env -u KESTREL_SIGNING_KEY SOURCE_DATE_EPOCH="$(git -C "$source_dir" log -1 --format=%ct)" \
+(cd "$a" && env -u KESTREL_SIGNING_KEY SOURCE_DATE_EPOCH="$epoch" \
     "$source_dir/scripts/make-apt-repo.sh" "$again" "$RELEASE_BUILD/b/no-keyring.gpg" kestrel_*.deb) ||
     fail "make-apt-repo.sh failed on run a's packages"
 diff -r -q -x InRelease -x Release.gpg "$a/apt" "$again" >&2 || fail "the apt repository made again differs"
