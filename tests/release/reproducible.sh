@@ -2,11 +2,13 @@
 # scripts/release.sh run twice on the last commit, in two work folders at
 # different paths, each building from nothing: the archives and SHA256SUMS
 # of the two runs are identical byte for byte, and no program in them
-# holds the path it was built at. The second run builds two of the six
-# Debian packages (a native and a cross build, one of each release: each
-# release's root is fresh and the same in both runs), which must be the
-# first run's bytes; the first run's apt repository made again from its
-# packages gives the same indexes and Release files.
+# holds the path it was built at. The second run builds one of the six
+# Debian packages again, a cross build (bookworm armhf, in a fresh root as
+# in the first run), which must be the first run's bytes; the native
+# build's programs are compared by release_debian_rebuild, whose rebuild of
+# the .dsc gives the Debian 13 amd64 package's programs. The first run's
+# apt repository made again from its packages gives the same indexes and
+# Release files.
 #
 # Environment: RELEASE_BUILD, a folder for the two runs. The archives of the
 # first run stay in RELEASE_BUILD/a/out for the tests that unpack them.
@@ -22,7 +24,7 @@ fail() {
 rm -rf "$RELEASE_BUILD/a" "$RELEASE_BUILD/b"
 work_a=$RELEASE_BUILD/a/work
 work_b=$RELEASE_BUILD/b/another/work
-second_debian="trixie:amd64 bookworm:armhf"
+second_debian="bookworm:armhf"
 # The commit's time, the release's SOURCE_DATE_EPOCH, as the runs start.
 epoch=$(git -C "$source_dir" log -1 --format=%ct)
 for run in a b; do
@@ -42,9 +44,9 @@ for name in windows-x64.msi windows-x64.zip linux-x86_64.tar.gz linux-aarch64.ta
     apt SHA256SUMS; do
     [[ $names == *"$name"* ]] || fail "run a made no *$name"
 done
-# Run b: everything but the four packages it left out, and their lines in
+# Run b: everything but the five packages it left out, and their lines in
 # SHA256SUMS.
-expected_b=$(grep -v -E '~deb13u1_(arm64|armhf)\.deb$|~deb12u1_(amd64|arm64)\.deb$' <<<"$names")
+expected_b=$(grep -v -E '~deb13u1_(amd64|arm64|armhf)\.deb$|~deb12u1_(amd64|arm64)\.deb$' <<<"$names")
 [[ $(cd "$b" && ls) == "$expected_b" ]] || fail "run b made $(cd "$b" && ls | tr '\n' ' '), not $(tr '\n' ' ' <<<"$expected_b")"
 differing=()
 while read -r name; do
