@@ -38,8 +38,11 @@ make)
     [[ -n $mirror ]] || { echo "debian-root.sh: no Debian mirror in this machine's apt sources; set DEBIAN_MIRROR" >&2; exit 2; }
     [[ ! -e $dir ]] || { echo "debian-root.sh: $dir exists; a root is made fresh" >&2; exit 1; }
     mkdir -p "$(dirname "$dir")"
-    # The security updates too, as an operator's system has them.
+    # The security updates too, as an operator's system has them. A root
+    # lives for one build or test: dpkg need not sync every file it
+    # unpacks (as Debian's build daemons do), nor apt fetch translations.
     mmdebstrap --quiet --variant=apt ${include:+--include="$include"} \
+        --dpkgopt=force-unsafe-io --aptopt='Acquire::Languages "none"' \
         "$suite" "$dir" "deb $mirror $suite main" "deb $mirror $suite-updates main" \
         "deb ${DEBIAN_SECURITY_MIRROR:-${mirror%/debian*}/debian-security} $suite-security main" >&2
     ;;

@@ -33,9 +33,8 @@
 # of the binaries, the Windows program carries no link time, and the
 # archives have sorted entries and the commit's date on every one
 # (SOURCE_DATE_EPOCH); the installer's codes are derived from the version
-# and its bytes, its times are the commit's.
-#
-# (The repository's signatures carry the time they were made.)
+# and its bytes, its times are the commit's. (The apt repository's
+# signatures, when it is signed, carry the time they were made.)
 #
 #   scripts/release.sh [--work DIR] [--out DIR] [--debian SUITE:ARCH...]
 #
