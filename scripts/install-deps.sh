@@ -18,6 +18,9 @@ packages=(
   dpkg-dev lintian systemd
   wixl msitools faketime
   sway grim wtype wayvnc qt6-wayland appstream
+  # The Debian packages (scripts/debian-packages.sh): fresh roots of each
+  # release, the apt repository and its signature.
+  mmdebstrap apt-utils gpg xz-utils
 )
 
 # The Raspberry Pi builds (presets linux-aarch64 and linux-armhf): Debian's

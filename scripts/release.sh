@@ -8,16 +8,26 @@
 #   build/release/kestrel-VERSION-linux-aarch64.tar.gz   (Raspberry Pi OS 64-bit)
 #   build/release/kestrel-VERSION-linux-armhf.tar.gz     (Raspberry Pi OS 32-bit)
 #   build/release/kestrel-VERSION-linux-armv6.tar.gz     (Raspberry Pi Zero and Pi 1: the live chart)
-#   build/release/kestrel_VERSION_amd64.deb, _arm64.deb, _armhf.deb
+#   build/release/kestrel_VERSION-1.dsc, kestrel_VERSION.orig.tar.gz,
+#                 kestrel_VERSION-1.debian.tar.xz        (the source package)
+#   build/release/kestrel_VERSION-1~deb12u1_amd64.deb, _arm64.deb, _armhf.deb
+#                                                        (Debian 12)
+#   build/release/kestrel_VERSION-1~deb13u1_amd64.deb, _arm64.deb, _armhf.deb
+#                                                        (Debian 13)
+#   build/release/apt/                     (the apt repository of the packages)
+#   build/release/kestrel-archive-keyring.gpg   (its public key, when signed)
 #   build/release/SHA256SUMS
 #
 # VERSION is the project's version in the top CMakeLists.txt. Each archive
 # holds one flat folder with the programs, "Kestrel Help.txt", the sample
 # setup file and the sample log it names, as `cmake --install` lays them out
 # (on Linux its component "portable"); a zip holds that folder's files at
-# its top, as Windows' Extract All makes the folder. The Debian package installs the
-# programs into /usr, as a plain `cmake --install` lays them out (make_deb
-# below). The Windows installer holds the files of the Windows archive
+# its top, as Windows' Extract All makes the folder. The Debian packages are
+# built from the source package in debian/, for Debian 12 and 13 each in a
+# fresh root of that release (scripts/debian-packages.sh), and make the apt
+# repository (scripts/make-apt-repo.sh: dists/bookworm and dists/trixie,
+# signed with the key that KESTREL_SIGNING_KEY names, unsigned without it).
+# The Windows installer holds the files of the Windows archive
 # (scripts/make_msi.py, dist/windows/kestrel.wxs); the 64-bit and the 32-bit
 # installer are one product to Windows, either replacing the other.
 #
@@ -27,26 +37,33 @@
 # of the binaries, the Windows program carries no link time, and the
 # archives have sorted entries and the commit's date on every one
 # (SOURCE_DATE_EPOCH); the installer's codes are derived from the version
-# and its bytes, its times are the commit's.
+# and its bytes, its times are the commit's. (The apt repository's
+# signatures, when it is signed, carry the time they were made.)
 #
-#   scripts/release.sh [--work DIR] [--out DIR]
+#   scripts/release.sh [--work DIR] [--out DIR] [--debian SUITE:ARCH...]
 #
 # --work: the folder for the sources and builds (default build/release-work,
 # emptied first if an earlier run made it); --out: where the archives go
-# (default build/release; other files there are left alone).
+# (default build/release; other files there are left alone); --debian: only
+# these of the six Debian packages (bookworm:amd64 trixie:armhf ...; one
+# argument, separated by blanks), as the reproducibility test's second run
+# builds them. KESTREL_RELEASE_JOBS: parallel jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 work=$root/build/release-work
 out=$root/build/release
+debian_builds=()
 while (($#)); do
     case $1 in
         --work) work=$(realpath -m "$2"); shift 2 ;;
         --out) out=$(realpath -m "$2"); shift 2 ;;
-        *) echo "usage: scripts/release.sh [--work DIR] [--out DIR]" >&2; exit 2 ;;
+        --debian) read -r -a debian_builds <<<"$2"; shift 2 ;;
+        *) echo "usage: scripts/release.sh [--work DIR] [--out DIR] [--debian SUITE:ARCH...]" >&2; exit 2 ;;
     esac
 done
-jobs=$(nproc)
+jobs=${KESTREL_RELEASE_JOBS:-$(nproc)}
+export KESTREL_RELEASE_JOBS=$jobs
 
 scripts/install-deps.sh
 
@@ -100,79 +117,25 @@ cmake --build "$work/linux" -j "$jobs"
 linux=kestrel-$version-linux-x86_64
 cmake --install "$work/linux" --component portable --prefix "$work/stage/$linux" --strip >/dev/null
 
-# make_deb ARCH TREE: $out/kestrel_VERSION_ARCH.deb from TREE, the root of
-# `DESTDIR=TREE cmake --install BUILD --prefix /usr --strip` of a build for
-# ARCH (a Debian architecture: amd64, arm64, armhf). Adds the manual pages,
-# the changelog and the user service of dist/linux; the dependencies come
-# from the programs' libraries (dpkg-shlibdeps, which finds a foreign
-# architecture's libraries when they are installed for it, multiarch).
-# Every file gets the commit's date and a fixed mode, root owns them all.
-debs=()
-make_deb() {
-    local arch=$1 tree=$2
-    local root=$work/stage/deb-$arch meta=$work/deb-meta-$arch
-    local name=kestrel_${version}_$arch.deb
-    rm -rf "$root" "$meta"
-    cp -a "$tree" "$root"
-    [[ -x $root/usr/bin/kestrel && -x $root/usr/bin/kestrel-render ]] ||
-        { echo "release: $tree has no usr/bin/kestrel and kestrel-render" >&2; return 1; }
-    [[ -f $root/usr/share/doc/kestrel/copyright ]] ||
-        { echo "release: $tree has no usr/share/doc/kestrel/copyright" >&2; return 1; }
-    local page
-    for page in kestrel.1 kestrel-render.1; do
-        install -D -m 0644 "$src/dist/linux/$page" "$root/usr/share/man/man1/$page"
-        gzip -9n "$root/usr/share/man/man1/$page"
-    done
-    install -D -m 0644 "$src/dist/linux/kestrel-chart.service" "$root/usr/lib/systemd/user/kestrel-chart.service"
-    # A native package's changelog: one entry for this version, dated by the commit.
-    mkdir -p "$meta/debian"
-    cp "$src/dist/linux/control" "$meta/debian/control"
-    local maintainer
-    maintainer=$(sed -n 's/^Maintainer: //p' "$meta/debian/control")
-    printf 'kestrel (%s) unstable; urgency=medium\n\n  * Kestrel %s, from commit %s.\n\n -- %s  %s\n' \
-        "$version" "$version" "$commit" "$maintainer" "$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" \
-        >"$meta/debian/changelog"
-    cp "$meta/debian/changelog" "$root/usr/share/doc/kestrel/changelog"
-    gzip -9n "$root/usr/share/doc/kestrel/changelog"
-    (
-        cd "$meta"
-        export DEB_HOST_ARCH=$arch
-        dpkg-shlibdeps -Tdebian/substvars -e"$root/usr/bin/kestrel" -e"$root/usr/bin/kestrel-render" 2>&1 |
-            { grep -v 'binaries to analyze should already be installed in their package' >&2 || true; }
-        mkdir -p "$root/DEBIAN"
-        dpkg-gencontrol -pkestrel -DArchitecture="$arch" -Tdebian/substvars -P"$root" -fdebian/files
-    )
-    (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums)
-    find "$root" -type d -exec chmod 0755 {} +
-    find "$root" -type f -exec chmod 0644 {} +
-    chmod 0755 "$root"/usr/bin/*
-    find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-    dpkg-deb --root-owner-group -Zxz --build "$root" "$out/$name" >/dev/null
-    debs+=("$name")
-}
-
 # stage_pi_linux PRESET FOLDER_ARCH DEB_ARCH: the Raspberry Pi folder
 # kestrel-VERSION-linux-FOLDER_ARCH from a cross preset (cmake/linux-*.cmake),
-# laid out as the x86-64 one, and its Debian package. Only the two programs
-# are built: the tests run in test.sh's pi stage.
+# laid out as the x86-64 one. Only the two programs are built: the tests
+# run in test.sh's pi stage.
 stage_pi_linux() {
-    local preset=$1 folder=kestrel-$version-linux-$2 arch=$3
+    local preset=$1 folder=kestrel-$version-linux-$2
     (cd "$src" && cmake --preset "$preset" -B "$work/$preset" \
         -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map") >/dev/null
     cmake --build "$work/$preset" -j "$jobs" --target kestrel kestrel-render
     cmake --install "$work/$preset" --component portable --prefix "$work/stage/$folder" --strip >/dev/null
-    DESTDIR="$work/deb-tree-$arch" cmake --install "$work/$preset" --prefix /usr --strip >/dev/null
-    make_deb "$arch" "$work/deb-tree-$arch"
 }
 pi64=kestrel-$version-linux-aarch64
 pi32=kestrel-$version-linux-armhf
 
-rm -f "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-windows-x64.msi "$out"/kestrel-*-windows-x86.zip "$out"/kestrel-*-windows-x86.msi "$out"/kestrel-*-linux-*.tar.gz "$out"/kestrel_*.deb "$out/SHA256SUMS"
-DESTDIR="$work/deb-tree-amd64" cmake --install "$work/linux" --prefix /usr --strip >/dev/null
-make_deb amd64 "$work/deb-tree-amd64"
-stage_pi_linux linux-aarch64 aarch64 arm64
-stage_pi_linux linux-armhf armhf armhf
+rm -rf "$out"/kestrel-*-windows-x64.zip "$out"/kestrel-*-windows-x64.msi "$out"/kestrel-*-windows-x86.zip "$out"/kestrel-*-windows-x86.msi \
+    "$out"/kestrel-*-linux-*.tar.gz "$out"/kestrel_* "$out/kestrel-archive-keyring.gpg" "$out/apt" "$out/SHA256SUMS"
+stage_pi_linux linux-aarch64 aarch64
+stage_pi_linux linux-armhf armhf
 
 # The Raspberry Pi Zero and Pi 1 (ARMv6, which the armhf programs do not
 # run on): kestrel-render alone, static (preset linux-armv6), laid out as an
@@ -190,6 +153,13 @@ cmake --install "$work/linux-armv6" --prefix "$work/stage/$pi6" --strip >/dev/nu
 install -m 0644 "$src/dist/linux/kestrel-chart.service" "$work/stage/$pi6/kestrel-chart.service"
 install -m 0755 "$src/dist/linux/install-chart-service.sh" "$work/stage/$pi6/install-chart-service.sh"
 
+# The source package and the Debian packages, and the apt repository of them.
+scripts/debian-packages.sh "$commit" "$work/debian" "$out" "${debian_builds[@]}"
+mapfile -t debs < <(cd "$out" && ls kestrel_*.deb)
+mapfile -t debian_sources < <(cd "$out" && ls kestrel_*.dsc kestrel_*.orig.tar.gz kestrel_*.debian.tar.xz)
+scripts/make-apt-repo.sh "$out/apt" "$out/kestrel-archive-keyring.gpg" "${debs[@]/#/$out/}"
+keyring=()
+[[ ! -f $out/kestrel-archive-keyring.gpg ]] || keyring=(kestrel-archive-keyring.gpg)
 for folder in "$windows" "$windows32"; do
     python3 "$src/scripts/pack_release.py" zip "$work/stage/$folder" "$out/$folder.zip"
     python3 "$src/scripts/make_msi.py" "$work/stage/$folder" "$version" "$out/$folder.msi"
@@ -197,7 +167,8 @@ done
 for folder in "$linux" "$pi64" "$pi32" "$pi6"; do
     python3 "$src/scripts/pack_release.py" tar.gz "$work/stage/$folder" "$out/$folder.tar.gz"
 done
-(cd "$out" && sha256sum "$windows.msi" "$windows.zip" "$windows32.msi" "$windows32.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" "${debs[@]}" >SHA256SUMS)
+(cd "$out" && sha256sum "$windows.msi" "$windows.zip" "$windows32.msi" "$windows32.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" \
+    "${debian_sources[@]}" "${debs[@]}" "${keyring[@]}" >SHA256SUMS)
 
 echo "release: in $out:" >&2
 (cd "$out" && cat SHA256SUMS) >&2

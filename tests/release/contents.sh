@@ -38,8 +38,15 @@ linux=kestrel-$version-linux-x86_64
 pi64=kestrel-$version-linux-aarch64
 pi32=kestrel-$version-linux-armhf
 pi6=kestrel-$version-linux-armv6
-debs=(kestrel_${version}_amd64.deb kestrel_${version}_arm64.deb kestrel_${version}_armhf.deb)
-expected=$(printf '%s\n' "$windows.msi" "$windows.zip" "$windows32.msi" "$windows32.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" "${debs[@]}" | sort | tr '\n' ' ')
+debs=()
+for tag in deb12 deb13; do
+    for arch in amd64 arm64 armhf; do debs+=("kestrel_${version}-1~${tag}u1_$arch.deb"); done
+done
+sources=("kestrel_$version.orig.tar.gz" "kestrel_$version-1.debian.tar.xz" "kestrel_$version-1.dsc")
+# The repository's public key when the release was signed.
+keyring=()
+[[ ! -f $RELEASE_DIR/kestrel-archive-keyring.gpg ]] || keyring=(kestrel-archive-keyring.gpg)
+expected=$(printf '%s\n' "$windows.msi" "$windows.zip" "$windows32.msi" "$windows32.zip" "$linux.tar.gz" "$pi64.tar.gz" "$pi32.tar.gz" "$pi6.tar.gz" "${sources[@]}" "${debs[@]}" "${keyring[@]}" | sort | tr '\n' ' ')
 [[ $(cut -d' ' -f3 "$RELEASE_DIR/SHA256SUMS" | sort | tr '\n' ' ') == "$expected" ]] ||
     fail "SHA256SUMS does not list exactly: $expected"
 
@@ -107,8 +114,11 @@ for deb in "${debs[@]}"; do
     arch=${deb##*_}
     arch=${arch%.deb}
     [[ $(dpkg-deb -f "$RELEASE_DIR/$deb" Architecture) == "$arch" ]] || fail "$deb is not for $arch"
+    rm -rf "$work/deb-$arch"
     dpkg-deb -x "$RELEASE_DIR/$deb" "$work/deb-$arch"
-    [[ $(dpkg-deb -f "$RELEASE_DIR/$deb" Version) == "$version" ]] || fail "$deb has version $(dpkg-deb -f "$RELEASE_DIR/$deb" Version)"
+    deb_version=${deb#kestrel_}
+    deb_version=${deb_version%_*}
+    [[ $(dpkg-deb -f "$RELEASE_DIR/$deb" Version) == "$deb_version" ]] || fail "$deb has version $(dpkg-deb -f "$RELEASE_DIR/$deb" Version)"
     depends=$(dpkg-deb -f "$RELEASE_DIR/$deb" Depends)
     for needed in libqt6widgets6 qt6-qpa-plugins xdg-utils libc6; do
         [[ $depends == *"$needed"* ]] || fail "$deb does not depend on $needed: $depends"
@@ -124,7 +134,7 @@ for deb in "${debs[@]}"; do
     cmp -s "$source_dir/dist/KestrelUS003.set" "$work/deb-$arch/usr/share/kestrel/KestrelUS003.set" || fail "the package's setup file is not dist/'s"
     cmp -s "$source_dir/dist/spots.log" "$work/deb-$arch/usr/share/kestrel/spots.log" || fail "the package's sample log is not dist/'s"
     for path in usr/share/applications/kestrel.desktop usr/share/man/man1/kestrel.1.gz usr/share/man/man1/kestrel-render.1.gz \
-        usr/share/doc/kestrel/copyright usr/share/doc/kestrel/changelog.gz usr/lib/systemd/user/kestrel-chart.service \
+        usr/share/doc/kestrel/copyright usr/share/doc/kestrel/changelog.Debian.gz usr/lib/systemd/user/kestrel-chart.service \
         usr/share/metainfo/org.example.kestrel.metainfo.xml; do
         [[ -f $work/deb-$arch/$path ]] || fail "$deb holds no $path"
     done

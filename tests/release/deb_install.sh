@@ -22,8 +22,9 @@
 E2E_DESKTOP=x11
 source "$(dirname "$0")/../e2e/desktop.sh"
 : "${RELEASE_DIR:?}" "${E2E_BUILD:?}"
-deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' -print -quit)
-[[ -n $deb ]] || fail "no kestrel_*_amd64.deb in $RELEASE_DIR"
+# This machine's release, Debian 12.
+deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*~deb12u1_amd64.deb' -print -quit)
+[[ -n $deb ]] || fail "no kestrel_*~deb12u1_amd64.deb in $RELEASE_DIR"
 (($(id -u) == 0)) || fail "needs root to make the test users"
 
 users=()

@@ -11,8 +11,9 @@ fail() {
     log "FAIL: $*"
     exit 1
 }
-deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*_amd64.deb' -print -quit)
-[[ -n $deb ]] || fail "no kestrel_*_amd64.deb in $RELEASE_DIR"
+# This machine's release, Debian 12.
+deb=$(find "$RELEASE_DIR" -maxdepth 1 -name 'kestrel_*~deb12u1_amd64.deb' -print -quit)
+[[ -n $deb ]] || fail "no kestrel_*~deb12u1_amd64.deb in $RELEASE_DIR"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg -x "$deb" "$work/root"
