@@ -119,6 +119,13 @@ for deb in "${debs[@]}"; do
     deb_version=${deb#kestrel_}
     deb_version=${deb_version%_*}
     [[ $(dpkg-deb -f "$RELEASE_DIR/$deb" Version) == "$deb_version" ]] || fail "$deb has version $(dpkg-deb -f "$RELEASE_DIR/$deb" Version)"
+    # The armhf package refuses an ARMv6 board in its preinst, as built.
+    if [[ $arch == armhf ]]; then
+        dpkg-deb -e "$RELEASE_DIR/$deb" "$work/control-$arch"
+        bash "$source_dir/tests/install/preinst_armv6.sh" "$work/control-$arch/preinst" >&2 ||
+            fail "$deb: its preinst does not refuse ARMv6 and accept ARMv7 as it should"
+        rm -rf "$work/control-$arch"
+    fi
     depends=$(dpkg-deb -f "$RELEASE_DIR/$deb" Depends)
     for needed in libqt6widgets6 qt6-qpa-plugins xdg-utils libc6; do
         [[ $depends == *"$needed"* ]] || fail "$deb does not depend on $needed: $depends"
@@ -134,7 +141,7 @@ for deb in "${debs[@]}"; do
     cmp -s "$source_dir/dist/KestrelUS003.set" "$work/deb-$arch/usr/share/kestrel/KestrelUS003.set" || fail "the package's setup file is not dist/'s"
     cmp -s "$source_dir/dist/spots.log" "$work/deb-$arch/usr/share/kestrel/spots.log" || fail "the package's sample log is not dist/'s"
     for path in usr/share/applications/kestrel.desktop usr/share/man/man1/kestrel.1.gz usr/share/man/man1/kestrel-render.1.gz \
-        usr/share/doc/kestrel/copyright usr/share/doc/kestrel/changelog.Debian.gz usr/lib/systemd/user/kestrel-chart.service \
+        usr/share/doc/kestrel/copyright usr/share/doc/kestrel/changelog.Debian.gz usr/lib/systemd/user/kestrel-chart.service usr/lib/systemd/user/kestrel-web.service \
         usr/share/metainfo/org.example.kestrel.metainfo.xml; do
         [[ -f $work/deb-$arch/$path ]] || fail "$deb holds no $path"
     done
