@@ -1,59 +1,119 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, the packages that building, testing and running
-# Kestrel need, and only those that are missing. Needs root for apt-get.
+# Installs, on Debian 12 (bookworm) or 13 (trixie), the packages that
+# building, testing and running Kestrel need, and only those that are
+# missing. Needs root for apt-get.
+#
+#     scripts/install-deps.sh             every group: what scripts/test.sh needs
+#     scripts/install-deps.sh GROUP...    only those groups (scripts/run.sh
+#                                         asks for build, linux and, without
+#                                         a display, screen; or build,
+#                                         windows and screen with --wine)
+#     scripts/install-deps.sh --list GROUP...
+#                                         prints the packages, installs nothing
+#
+# A package named NAME:ARCH is ARCH's (a Raspberry Pi build's libraries);
+# its architecture is added to dpkg's foreign ones first.
 set -euo pipefail
 
 sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 
-packages=(
-  cmake ninja-build g++ python3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxxhash-dev
-  clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix
-  wine64 xvfb xdotool imagemagick x11-utils x11-xserver-utils openbox
-  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xdg-utils
-  chromium icoutils git unzip
-  strace desktop-file-utils pkg-config
-  dpkg-dev lintian systemd
-  wixl msitools faketime
-  sway grim wtype wayvnc qt6-wayland appstream
+# The names that differ between the releases.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+case $release in
+    bookworm)
+        # qemu-user's own emulators are dynamic executables here; the
+        # static ones are qemu-user-static's qemu-ARCH-static.
+        qemu_user=qemu-user-static
+        ;;
+    trixie)
+        # qemu-user's emulators are static; qemu-user-static is only a
+        # transitional package that pulls in qemu-user-binfmt, which would
+        # register the emulators with the kernel: the tests call them
+        # themselves.
+        qemu_user=qemu-user
+        ;;
+    *)
+        echo "install-deps: Debian 12 (bookworm) or 13 (trixie) expected, found '${release:-unknown}'; trying trixie's names" >&2
+        qemu_user=qemu-user
+        ;;
+esac
+
+# The packages by purpose; a group is one line.
+pi_libs=(qt6-base-dev qt6-qpa-plugins libgtest-dev libgmock-dev libpng-dev libxxhash-dev)
+declare -A groups=(
+    # Configure and build any preset; python3 runs the tools and the spot generator.
+    [build]="cmake ninja-build g++ python3 pkg-config"
+    # The Linux program: Qt 6, its libraries, the help's opener and a font.
+    [linux]="qt6-base-dev qt6-qpa-plugins libpng-dev libxxhash-dev fonts-dejavu-core xdg-utils"
+    # A private X display where there is none, and its screenshots.
+    [screen]="xvfb x11-utils imagemagick xdotool"
+    # The Windows program: the mingw-w64 cross compiler and 64-bit Wine.
+    [windows]="g++-mingw-w64-x86-64-posix wine64"
+    # The unit tests and the benchmarks.
+    [tests]="googletest libgtest-dev libgmock-dev libbenchmark-dev strace faketime git"
+    # The end-to-end tests: X11 with and without a window manager, Wayland, the web page.
+    [e2e]="xvfb x11-utils x11-xserver-utils xdotool imagemagick openbox sway grim wtype wayvnc qt6-wayland chromium icoutils"
+    # The release archives, the Debian package and the Windows installer.
+    [release]="dpkg-dev lintian systemd desktop-file-utils appstream wixl msitools unzip"
+    # The sanitizer and fuzz builds: this release's clang and its compiler-rt.
+    [fuzz]="clang libclang-rt-dev"
+    # The Raspberry Pi builds (presets linux-aarch64 and linux-armhf):
+    # Debian's cross compilers, the target's libraries from Debian's
+    # multiarch packages (Qt's host tools such as moc stay those of
+    # qt6-base-dev above), and qemu-user to run the tests and the program.
+    [pi]="crossbuild-essential-arm64 crossbuild-essential-armhf $qemu_user ${pi_libs[*]/%/:arm64} ${pi_libs[*]/%/:armhf}"
 )
 
-# The Raspberry Pi builds (presets linux-aarch64 and linux-armhf): Debian's
-# cross compilers, the target's libraries from Debian's multiarch packages
-# (Qt's host tools such as moc stay those of qt6-base-dev above), and
-# qemu-user-static to run the tests and the program.
-pi_arches=(arm64 armhf)
-packages+=(crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static)
-for arch in "${pi_arches[@]}"; do
-  for p in qt6-base-dev qt6-qpa-plugins libgtest-dev libgmock-dev libpng-dev libxxhash-dev; do
-    packages+=("$p:$arch")
-  done
+list_only=0
+if [[ ${1:-} == --list ]]; then
+    list_only=1
+    shift
+fi
+selected=("$@")
+((${#selected[@]})) || selected=("${!groups[@]}")
+packages=()
+for group in "${selected[@]}"; do
+    if [[ -z ${groups[$group]+set} ]]; then
+        echo "install-deps: no group '$group'; the groups: ${!groups[*]}" >&2
+        exit 2
+    fi
+    read -r -a words <<<"${groups[$group]}"
+    packages+=("${words[@]}")
 done
-foreign=$(dpkg --print-foreign-architectures)
-for arch in "${pi_arches[@]}"; do
-  if ! grep -qx "$arch" <<<"$foreign"; then
-    "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
-  fi
-done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
+
+if ((list_only)); then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 native=$(dpkg --print-architecture)
+foreign=$(dpkg --print-foreign-architectures)
+for p in "${packages[@]}"; do
+    [[ $p == *:* ]] || continue
+    arch=${p#*:}
+    if [[ $arch != "$native" ]] && ! grep -qx "$arch" <<<"$foreign"; then
+        "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
+        foreign+=$'\n'$arch
+    fi
+done
+
 missing=()
 for p in "${packages[@]}"; do
-  # A name without an architecture means this machine's (or "all"); the
-  # query lists every architecture installed, one line each, read whole
-  # rather than piped into a reader that may stop early.
-  wanted=${p#*:}
-  [[ $p == *:* ]] || wanted="$native|all"
-  lines=$(dpkg-query -W -f='${Status} ${Architecture}\n' "${p%%:*}" 2>/dev/null || true)
-  if ! grep -qxE "install ok installed ($wanted)" <<<"$lines"; then
-    missing+=("$p")
-  fi
+    # A name without an architecture means this machine's (or "all"); the
+    # query lists every architecture installed, one line each, read whole
+    # rather than piped into a reader that may stop early.
+    wanted=${p#*:}
+    [[ $p == *:* ]] || wanted="$native|all"
+    lines=$(dpkg-query -W -f='${Status} ${Architecture}\n' "${p%%:*}" 2>/dev/null || true)
+    if ! grep -qxE "install ok installed ($wanted)" <<<"$lines"; then
+        missing+=("$p")
+    fi
 done
 
 if ((${#missing[@]})); then
-  echo "install-deps: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+    echo "install-deps: installing ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
