@@ -52,10 +52,13 @@ declare -A groups=(
     [windows]="g++-mingw-w64-x86-64-posix wine64"
     # The unit tests and the benchmarks.
     [tests]="googletest libgtest-dev libgmock-dev libbenchmark-dev strace faketime git"
-    # The end-to-end tests: X11 with and without a window manager, Wayland, the web page.
-    [e2e]="xvfb x11-utils x11-xserver-utils xdotool imagemagick openbox sway grim wtype wayvnc qt6-wayland chromium icoutils"
+    # The stage that builds and tests in a fresh system of the other Debian release.
+    [debian]="mmdebstrap"
+    # The end-to-end tests: X11 with and without a window manager, Wayland (sway runs
+    # as a user of its own: useradd), the web page.
+    [e2e]="passwd xvfb x11-utils x11-xserver-utils xdotool imagemagick openbox sway grim wtype wayvnc qt6-wayland chromium icoutils"
     # The release archives, the Debian package and the Windows installer.
-    [release]="dpkg-dev lintian systemd desktop-file-utils appstream wixl msitools unzip"
+    [release]="passwd dpkg-dev lintian systemd desktop-file-utils appstream wixl msitools unzip"
     # The sanitizer and fuzz builds: this release's clang and its compiler-rt.
     [fuzz]="clang libclang-rt-dev"
     # The Raspberry Pi builds (presets linux-aarch64 and linux-armhf):

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# debian-check.sh SUITE REPORT [CMAKE ARGS...]
+#
+# Builds the linux preset and runs its unit tests in a fresh Debian SUITE
+# (bookworm, trixie) system, so that a change that breaks the other
+# Debian release fails here too: scripts/test.sh runs it as a stage.
+#
+# The system is made anew each run in build/debian-SUITE/ with mmdebstrap
+# from the Debian mirror (DEBIAN_MIRROR, else the first one this
+# machine's apt sources name) and gets the packages of install-deps.sh's
+# groups build, linux and tests only. The sources go in as this checkout's
+# files (committed or not, git's ignored ones left out), copied, never
+# mounted. CMAKE ARGS are added to the preset's configure; the ctest JUnit
+# report is copied to REPORT.
+#
+# Left out are the tests labelled e2e (desktops, Wine) and release (the
+# release archives, the Debian package, the Windows installer: they need
+# the mingw-w64 build, Wine and the packaging tools, and take more time
+# than all the others): scripts/test.sh runs both on the machine itself.
+#
+# /proc, /sys, /dev and a private /run are mounted for the build and
+# unmounted after it, and any process left running in the system is ended
+# by its process id, also on failure or interruption.
+set -uo pipefail
+suite=${1:?usage: debian-check.sh SUITE REPORT [CMAKE ARGS...]}
+report=${2:?usage: debian-check.sh SUITE REPORT [CMAKE ARGS...]}
+shift 2
+cd "$(dirname "$0")/.."
+checkout=$PWD
+dir=$checkout/build/debian-$suite
+jobs=$(nproc)
+label_exclude='e2e|release'
+
+say() { echo "debian-check: $*" >&2; }
+
+mirror=${DEBIAN_MIRROR:-$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^URIs:/ {print $2; exit}')}
+[[ -n $mirror ]] || mirror=$(awk '/^deb / {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list 2>/dev/null)
+[[ -n $mirror ]] || { say "no Debian mirror in this machine's apt sources; set DEBIAN_MIRROR"; exit 2; }
+command -v mmdebstrap >/dev/null || { say "no mmdebstrap (scripts/install-deps.sh installs it)"; exit 2; }
+
+# The processes whose root is the system's folder, one id a line.
+inside_pids() {
+    local p
+    for p in /proc/[0-9]*; do
+        [[ $(readlink "$p/root" 2>/dev/null) == "$dir" ]] && echo "${p#/proc/}"
+    done
+}
+mounted=()
+cleanup() {
+    local pids i
+    mapfile -t pids < <(inside_pids)
+    if ((${#pids[@]})); then
+        say "ending what still runs in $dir: ${pids[*]}"
+        kill -TERM "${pids[@]}" 2>/dev/null
+        for i in {1..50}; do
+            mapfile -t pids < <(inside_pids)
+            ((${#pids[@]})) || break
+            sleep 0.1
+        done
+        ((${#pids[@]})) && kill -KILL "${pids[@]}" 2>/dev/null
+    fi
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount -l "${mounted[i]}" 2>/dev/null || say "could not unmount ${mounted[i]}"
+    done
+    mounted=()
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# What an interrupted earlier run left: its mounts first, never a removal
+# through one of them.
+while read -r target; do
+    [[ -n $target ]] && umount -l "$target" 2>/dev/null
+done < <(findmnt -rn -o TARGET | grep -F "$dir/" | sort -r)
+if findmnt -rn -o TARGET | grep -qF "$dir/"; then
+    say "$dir still has mounts; not removing it"
+    exit 1
+fi
+rm -rf "$dir"
+mkdir -p "$dir"
+
+say "making a Debian $suite system in $dir from $mirror"
+mmdebstrap --quiet --variant=apt --include=ca-certificates "$suite" "$dir" "$mirror" || exit 1
+cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null
+
+mkdir -p "$dir/src"
+git ls-files -z --cached --others --exclude-standard |
+    tar --null --files-from=- --ignore-failed-read -c -f - 2>/dev/null |
+    tar -x -f - -C "$dir/src" || { say "could not copy the sources"; exit 1; }
+
+mnt() { mkdir -p "$dir$2" && mount "${@:3}" "$1" "$dir$2" && mounted+=("$dir$2"); }
+mnt /proc /proc --bind && mnt /sys /sys --rbind && mnt /dev /dev --rbind && mnt tmpfs /run -t tmpfs || exit 1
+
+configure_args=$(printf '%q ' "$@")
+status=0
+chroot "$dir" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    /bin/bash -c "set -e; cd /src
+        scripts/install-deps.sh build linux tests
+        cmake --preset linux $configure_args >/dev/null
+        cmake --build --preset linux -j $jobs
+        ctest --preset linux -j $jobs --label-exclude '$label_exclude' --output-junit /src/build/debian-check.xml" ||
+    status=$?
+if [[ -f $dir/src/build/debian-check.xml ]]; then
+    mkdir -p "$(dirname "$report")"
+    cp "$dir/src/build/debian-check.xml" "$report"
+fi
+exit "$status"
