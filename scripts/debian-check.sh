@@ -8,15 +8,17 @@
 # The system is made anew each run in build/debian-SUITE/ with mmdebstrap
 # from the Debian mirror (DEBIAN_MIRROR, else the first one this
 # machine's apt sources name) and gets the packages of install-deps.sh's
-# groups build, linux and tests only. The sources go in as this checkout's
+# groups build, linux, tests and install only. The sources go in as this checkout's
 # files (committed or not, git's ignored ones left out), copied, never
 # mounted. CMAKE ARGS are added to the preset's configure; the ctest JUnit
 # report is copied to REPORT.
 #
-# Left out are the tests labelled e2e (desktops, Wine) and release (the
+# Left out are the tests labelled e2e (desktops, Wine), release (the
 # release archives, the Debian package, the Windows installer: they need
 # the mingw-w64 build, Wine and the packaging tools, and take more time
-# than all the others): scripts/test.sh runs both on the machine itself.
+# than all the others) and web (Chromium, the same upstream release in
+# both Debian releases, and the largest of the packages): scripts/test.sh
+# runs them on the machine itself.
 #
 # /proc, /sys, /dev and a private /run are mounted for the build and
 # unmounted after it, and any process left running in the system is ended
@@ -29,7 +31,7 @@ cd "$(dirname "$0")/.."
 checkout=$PWD
 dir=$checkout/build/debian-$suite
 jobs=$(nproc)
-label_exclude='e2e|release'
+label_exclude='e2e|release|web'
 
 say() { echo "debian-check: $*" >&2; }
 
@@ -95,7 +97,7 @@ configure_args=$(printf '%q ' "$@")
 status=0
 chroot "$dir" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
     /bin/bash -c "set -e; cd /src
-        scripts/install-deps.sh build linux tests
+        scripts/install-deps.sh build linux tests install
         cmake --preset linux $configure_args >/dev/null
         cmake --build --preset linux -j $jobs
         ctest --preset linux -j $jobs --label-exclude '$label_exclude' --output-junit /src/build/debian-check.xml" ||

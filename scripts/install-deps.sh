@@ -50,15 +50,17 @@ declare -A groups=(
     [screen]="xvfb x11-utils imagemagick xdotool"
     # The Windows program: the mingw-w64 cross compiler and 64-bit Wine.
     [windows]="g++-mingw-w64-x86-64-posix wine64"
-    # The unit tests and the benchmarks.
-    [tests]="googletest libgtest-dev libgmock-dev libbenchmark-dev strace faketime git"
+    # The unit tests and the benchmarks (convert makes their pictures).
+    [tests]="googletest libgtest-dev libgmock-dev libbenchmark-dev strace faketime git imagemagick"
+    # The checks of the installed files (desktop entry, metainfo).
+    [install]="desktop-file-utils appstream"
     # The stage that builds and tests in a fresh system of the other Debian release.
     [debian]="mmdebstrap"
     # The end-to-end tests: X11 with and without a window manager, Wayland (sway runs
     # as a user of its own: useradd), the web page.
     [e2e]="passwd xvfb x11-utils x11-xserver-utils xdotool imagemagick openbox sway grim wtype wayvnc qt6-wayland chromium icoutils"
     # The release archives, the Debian package and the Windows installer.
-    [release]="passwd dpkg-dev lintian systemd desktop-file-utils appstream wixl msitools unzip"
+    [release]="passwd dpkg-dev lintian systemd wixl msitools unzip"
     # The sanitizer and fuzz builds: this release's clang and its compiler-rt.
     [fuzz]="clang libclang-rt-dev"
     # The Raspberry Pi builds (presets linux-aarch64 and linux-armhf):
