@@ -83,6 +83,7 @@ mkdir -p "$dir"
 
 say "making a Debian $suite system in $dir from $mirror"
 mmdebstrap --quiet --variant=apt --include=ca-certificates "$suite" "$dir" "$mirror" || exit 1
+say "the system took ${SECONDS} s"
 cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null
 
 mkdir -p "$dir/src"
@@ -93,13 +94,16 @@ git ls-files -z --cached --others --exclude-standard |
 mnt() { mkdir -p "$dir$2" && mount "${@:3}" "$1" "$dir$2" && mounted+=("$dir$2"); }
 mnt /proc /proc --bind && mnt /sys /sys --rbind && mnt /dev /dev --rbind && mnt tmpfs /run -t tmpfs || exit 1
 
-configure_args=$(printf '%q ' "$@")
+configure_args=""
+(($#)) && configure_args=$(printf '%q ' "$@")
 status=0
 chroot "$dir" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
     /bin/bash -c "set -e; cd /src
         scripts/install-deps.sh build linux tests install
+        echo \"debian-check: the packages took \$SECONDS s\" >&2
         cmake --preset linux $configure_args >/dev/null
         cmake --build --preset linux -j $jobs
+        echo \"debian-check: with the build \$SECONDS s\" >&2
         ctest --preset linux -j $jobs --label-exclude '$label_exclude' --output-junit /src/build/debian-check.xml" ||
     status=$?
 if [[ -f $dir/src/build/debian-check.xml ]]; then
