@@ -47,9 +47,18 @@ inside_pids() {
         [[ $(readlink "$p/root" 2>/dev/null) == "$dir" ]] && echo "${p#/proc/}"
     done
 }
+# The mounts under the system's folder, deepest first.
+mounts_inside() { findmnt -rn -o TARGET | grep -F "$dir/" | sort -r; }
 mounted=()
+mmdebstrap_pid=""
+chroot_pid=""
 cleanup() {
-    local pids i
+    local pids i target
+    # mmdebstrap runs outside the system: ended by its id, it undoes its own mounts.
+    if [[ -n $mmdebstrap_pid ]]; then
+        stop_pid "$mmdebstrap_pid"
+        mmdebstrap_pid=""
+    fi
     mapfile -t pids < <(inside_pids)
     if ((${#pids[@]})); then
         say "ending what still runs in $dir: ${pids[*]}"
@@ -61,10 +70,27 @@ cleanup() {
         done
         ((${#pids[@]})) && kill -KILL "${pids[@]}" 2>/dev/null
     fi
+    [[ -n $chroot_pid ]] && wait "$chroot_pid" 2>/dev/null
+    chroot_pid=""
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
         umount -l "${mounted[i]}" 2>/dev/null || say "could not unmount ${mounted[i]}"
     done
     mounted=()
+    # Any left by mmdebstrap.
+    while read -r target; do
+        [[ -n $target ]] && { umount -l "$target" 2>/dev/null || say "could not unmount $target"; }
+    done < <(mounts_inside)
+}
+# stop_pid PID: TERM, up to 10 s, then KILL.
+stop_pid() {
+    local i
+    kill -TERM "$1" 2>/dev/null || return 0
+    for i in {1..100}; do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -73,8 +99,8 @@ trap 'exit 130' INT TERM
 # through one of them.
 while read -r target; do
     [[ -n $target ]] && umount -l "$target" 2>/dev/null
-done < <(findmnt -rn -o TARGET | grep -F "$dir/" | sort -r)
-if findmnt -rn -o TARGET | grep -qF "$dir/"; then
+done < <(mounts_inside)
+if [[ -n $(mounts_inside) ]]; then
     say "$dir still has mounts; not removing it"
     exit 1
 fi
@@ -82,7 +108,12 @@ rm -rf "$dir"
 mkdir -p "$dir"
 
 say "making a Debian $suite system in $dir from $mirror"
-mmdebstrap --quiet --variant=apt --include=ca-certificates "$suite" "$dir" "$mirror" || exit 1
+# In the background, so that a signal is handled at once (the shell runs
+# its traps only between commands, and wait is one).
+mmdebstrap --quiet --variant=apt --include=ca-certificates "$suite" "$dir" "$mirror" &
+mmdebstrap_pid=$!
+wait "$mmdebstrap_pid" || exit 1
+mmdebstrap_pid=""
 say "the system took ${SECONDS} s"
 cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null
 
@@ -104,8 +135,10 @@ chroot "$dir" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" PATH=/usr/sbin:/us
         cmake --preset linux $configure_args >/dev/null
         cmake --build --preset linux -j $jobs
         echo \"debian-check: with the build \$SECONDS s\" >&2
-        ctest --preset linux -j $jobs --label-exclude '$label_exclude' --output-junit /src/build/debian-check.xml" ||
-    status=$?
+        ctest --preset linux -j $jobs --label-exclude '$label_exclude' --output-junit /src/build/debian-check.xml" &
+chroot_pid=$!
+wait "$chroot_pid" || status=$?
+chroot_pid=""
 if [[ -f $dir/src/build/debian-check.xml ]]; then
     mkdir -p "$(dirname "$report")"
     cp "$dir/src/build/debian-check.xml" "$report"
