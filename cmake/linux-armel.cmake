@@ -44,5 +44,11 @@ set(kestrel_armv6_flags "-march=armv6k -U__GCC_ATOMIC_INT_LOCK_FREE -D__GCC_ATOM
 set(CMAKE_C_FLAGS_INIT ${kestrel_armv6_flags})
 set(CMAKE_CXX_FLAGS_INIT ${kestrel_armv6_flags})
 
-# A static program needs no root of libraries in the emulator.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-arm-static -cpu arm1176)
+# A static program needs no root of libraries in the emulator. Debian 12
+# has the static emulator as qemu-user-static's qemu-arm-static; from
+# Debian 13 on, qemu-user's own qemu-arm is static.
+if(EXISTS /usr/bin/qemu-arm-static)
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-arm-static -cpu arm1176)
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-arm -cpu arm1176)
+endif()

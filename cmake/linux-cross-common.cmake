@@ -28,3 +28,13 @@ set(QT_HOST_PATH /usr)
 # cross loader the first new thread of any program hangs (arm64) or crashes
 # (armhf).
 set(KESTREL_EMULATOR_ROOT -L /)
+# The emulator KESTREL_QEMU (qemu-aarch64, qemu-arm): a static build, since
+# it runs the target's programs with the target's libraries on -L. Debian 12
+# has it as qemu-user-static's KESTREL_QEMU-static (qemu-user's is dynamic
+# there); from Debian 13 on qemu-user's own KESTREL_QEMU is static, and
+# qemu-user-static only adds the kernel registration.
+if(EXISTS /usr/bin/${KESTREL_QEMU}-static)
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${KESTREL_QEMU}-static ${KESTREL_EMULATOR_ROOT})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${KESTREL_QEMU} ${KESTREL_EMULATOR_ROOT})
+endif()

@@ -2,11 +2,18 @@
 # Runs Kestrel on the sample data: the native Linux program by default,
 # kestrel.exe under Wine with --wine.
 #
-#     scripts/run.sh           builds build/linux/kestrel (linux preset) and runs it
+#     scripts/run.sh           builds build/run-linux/kestrel (the linux preset
+#                              without its tests) and runs it
 #     scripts/run.sh --wine    builds build/win64/kestrel.exe (win64 preset) and
 #                              runs it under Wine
 #     scripts/run.sh --wine32  the same with the 32-bit build/win32/kestrel.exe
 #                              (win32 preset) under the 32-bit Wine
+#
+# It installs only what that needs (scripts/install-deps.sh's groups build
+# and linux, or build and windows; and screen without DISPLAY): no test
+# tools. Without tests the linux preset needs neither GoogleTest nor the
+# benchmark library, so the program gets a build folder of its own, beside
+# the tests' build/linux.
 #
 # The run folder build/run-sample/ gets a fresh copy of sample/ (setup file
 # and spot log), the help file and the program, since the program finds its
@@ -37,7 +44,10 @@ source tests/support/processes.sh
 source tests/support/xvfb.sh
 source tests/support/wine.sh
 
-scripts/install-deps.sh
+groups=(build)
+if [[ $mode == wine ]]; then groups+=(windows); else groups+=(linux); fi
+[[ -n ${DISPLAY:-} ]] || groups+=(screen)
+scripts/install-deps.sh "${groups[@]}"
 
 if [[ $mode == wine ]]; then
     cmake --preset "$preset" >/dev/null
@@ -48,10 +58,10 @@ if [[ $mode == wine ]]; then
     [[ $preset == win32 ]] && loader=$WINE32
     help_file="dist/Kestrel Help.txt"
 else
-    cmake --preset linux >/dev/null
-    cmake --build --preset linux -j 2 --target kestrel
+    cmake --preset linux -B build/run-linux -DBUILD_TESTING=OFF >/dev/null
+    cmake --build build/run-linux -j 2 --target kestrel
     program_file=kestrel
-    program_build=build/linux/kestrel
+    program_build=build/run-linux/kestrel
     help_file="dist/linux/Kestrel Help.txt"
 fi
 

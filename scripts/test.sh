@@ -6,7 +6,8 @@
 # the unit tests again with the portable extended arithmetic (portable preset), under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests
 # that run threads at once under ThreadSanitizer, the Raspberry Pi builds'
-# tests under qemu, and the fuzz targets for a short bounded time.
+# tests under qemu, the fuzz targets for a short bounded time, and the
+# unit tests in a fresh system of the other Debian release (12 or 13).
 #
 # Every stage runs even when an earlier one failed, so one red test hides
 # none of the others. The last line names the stages that failed ("build"
@@ -116,8 +117,11 @@ run_ctest() {
     local status=0
     timed "test $name" ctest "$@" --output-junit "$report" || status=$?
     # The number of tests the run reported, for the table.
-    stage_tests[-1]=$(python3 -c 'import sys, xml.etree.ElementTree as t; print(sum(1 for _ in t.parse(sys.argv[1]).iter("testcase")))' "$report" 2>/dev/null || echo "?")
+    stage_tests[-1]=$(count_tests "$report")
     return "$status"
+}
+count_tests() {
+    python3 -c 'import sys, xml.etree.ElementTree as t; print(sum(1 for _ in t.parse(sys.argv[1]).iter("testcase")))' "$1" 2>/dev/null || echo "?"
 }
 
 # any_folder_stage: one end-to-end scenario of each desktop, and the unit
@@ -233,6 +237,18 @@ if build fuzz; then
 else
     stage_failed fuzz build
 fi
+
+# The linux preset's unit tests (not e2e or release) in a fresh system of
+# the other Debian release, made from the mirror under build/debian-SUITE/:
+# Debian 13 on a Debian 12 machine and the other way round, so a change
+# that breaks either fails here (scripts/debian-check.sh).
+other_release=trixie
+[[ $(. /etc/os-release && echo "${VERSION_CODENAME:-}") == trixie ]] && other_release=bookworm
+debian_report=$reports_dir/debian-$other_release.xml
+reports+=("$debian_report")
+timed "debian $other_release" scripts/debian-check.sh "$other_release" "$debian_report" "${debug_info[@]}" ||
+    stage_failed debian "$other_release"
+stage_tests[-1]=$(count_tests "$debian_report")
 
 # Every test that did not run, in every ctest run above, is either listed
 # with its reason or fails this stage.

@@ -40,7 +40,9 @@ for pair in "share/kestrel/Kestrel Help.txt:linux/Kestrel Help.txt" share/kestre
 done
 bash "$source_dir/tests/release/armv6_elf.sh" "$folder/bin/kestrel-render"
 
+# The static emulator: qemu-user-static's on Debian 12, qemu-user's own on 13.
 emulator=(/usr/bin/qemu-arm-static -cpu arm1176)
+[[ -x ${emulator[0]} ]] || emulator=(/usr/bin/qemu-arm -cpu arm1176)
 HOME=$work/home XDG_CONFIG_HOME='' "${emulator[@]}" "$folder/bin/kestrel-render" --user-folder --passes 1 "$work/user.png" ||
     fail "kestrel-render --user-folder failed under ${emulator[*]}"
 [[ -f $work/home/.config/kestrel/KestrelUS003.set ]] || fail "--user-folder made no ~/.config/kestrel from the samples"

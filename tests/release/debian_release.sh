@@ -125,7 +125,9 @@ echo 'upgraded to $higher and purged; the user folder as it was' >&2" || fail "t
 # The other processors: apt's answer for an empty system of each, and the
 # package's kestrel-render under qemu-user with the libraries apt chose.
 for arch in arm64 armhf; do
-    case $arch in arm64) qemu=qemu-aarch64-static ;; armhf) qemu=qemu-arm-static ;; esac
+    case $arch in arm64) qemu=qemu-aarch64 ;; armhf) qemu=qemu-arm ;; esac
+    # qemu-user-static's emulator on Debian 12, qemu-user's own (static) from 13 on.
+    ! command -v "$qemu-static" >/dev/null || qemu+=-static
     in_root "set -euo pipefail
 state=/build/$arch
 mkdir -p \$state/lists/partial \$state/cache/archives/partial \$state/sysroot && : >\$state/status

@@ -20,14 +20,27 @@ here=$(cd "$(dirname "$0")" && pwd)
 allowed="$here/windows7-imports.txt"
 
 # check NAME DUMP: the imports in DUMP, objdump -p's output for NAME.
+#
+# "DLL Name: USER32.dll" opens a DLL's imports, one line each after it,
+# whose columns binutils 2.44 changed (Debian 13; fixtures/ has both):
+#   before: "<tab>vma<tab> hint name", by ordinal "<tab>vma<tab> ORDINAL <none>"
+#           with the ordinal in hexadecimal
+#   2.44:   "<tab>vma  <none>  hint name", by ordinal "<tab>vma  ORDINAL  <none> <none>"
+# (mawk, Debian's awk, has no strtonum: hex() reads the hexadecimal.)
 check() {
     local name=$1 dump=$2 imports new
-    # "DLL Name: USER32.dll" opens a DLL's imports; each import is a line
-    # "<tab>vma<tab> hint name" (an import by ordinal has no name).
     imports=$(awk '
+        function hex(text,    i, value) {
+            value = 0
+            for (i = 1; i <= length(text); i++) value = value * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+            return value
+        }
         /^\tDLL Name: / { dll = toupper($3); next }
-        /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ && dll != "" { print dll " " $3; next }
-        /^\t[0-9a-f]+\t +[0-9]+ *$/ && dll != "" { print dll " #ordinal" $2 }
+        dll == "" { next }
+        /^\t[0-9a-f]+ +<none> +[0-9a-f]+ +[^ ]+$/ { print dll " " $4; next }
+        /^\t[0-9a-f]+ +[0-9]+ +<none> +<none>$/ { print dll " #ordinal" ($2 + 0); next }
+        /^\t[0-9a-f]+\t +[0-9a-f]+ +<none>$/ { print dll " #ordinal" hex($2); next }
+        /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ { print dll " " $3; next }
     ' <<<"$dump" | LC_ALL=C sort -u)
     if [[ -z $imports ]]; then
         echo "FAIL: no imports read from the import table of $name" >&2

@@ -8,6 +8,11 @@ a headless compositor, through wayvnc listening on a UNIX socket.
     rfb_client.py SOCKET press X Y
     rfb_client.py SOCKET release X Y
     rfb_client.py SOCKET keys [--pause SECONDS] KEY...
+    rfb_client.py SOCKET hold REQUESTS REPLIES
+        one session for many commands: reads lines "click X Y", "keys
+        Escape" (the commands above) from the FIFO REQUESTS and answers each
+        on the FIFO REPLIES with "ok" or "error REASON" ("ok" first once
+        connected); ends on "quit"
 
 X and Y are the output's pixels. KEY is a letter or digit, or one of Escape
 space Return Pause Break F10 Left Right Alt_L, each optionally after "ctrl+"
@@ -18,6 +23,7 @@ output's bottom-right corner, out of the screenshots of the window. Speaks RFB 3
 PointerEvent and KeyEvent, never asking for the picture.
 """
 
+import os
 import socket
 import struct
 import sys
@@ -90,14 +96,9 @@ def key(conn, down, sym):
     conn.sendall(struct.pack(">BBxxI", 4, 1 if down else 0, sym))
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__.split("\n\n")[1])
-    conn, width, height = connect(sys.argv[1])
-    command, args = sys.argv[2], sys.argv[3:]
-    if command == "size":
-        print(width, height)
-    elif command in ("click", "press", "release"):
+def send(conn, width, height, command, args):
+    """Sends one command's events; sys.exit with the reason when it is wrong."""
+    if command in ("click", "press", "release"):
         x, y = int(args[0]), int(args[1])
         if not (0 <= x < width and 0 <= y < height):
             sys.exit(f"rfb_client.py: ({x}, {y}) lies outside the {width}x{height} output")
@@ -129,8 +130,49 @@ def main():
             time.sleep(pause)
     else:
         sys.exit(__doc__.split("\n\n")[1])
-    # Whatever was sent is handled before the connection goes.
+    # Whatever was sent is handled before the caller goes on.
     time.sleep(0.2)
+
+
+def hold(conn, width, height, requests, replies):
+    """One session for many commands: a line "COMMAND ARGS..." from the
+    FIFO requests, answered on the FIFO replies with a line "ok" or
+    "error REASON", until requests says "quit" or the server goes."""
+    # Opened for reading and writing, neither open waits for the other end,
+    # and requests never reads an end of file between two writers.
+    with open(os.open(requests, os.O_RDWR), "r", encoding="utf-8") as ins, \
+            open(os.open(replies, os.O_RDWR), "w", encoding="utf-8") as outs:
+        print("ok", file=outs, flush=True)
+        for line in ins:
+            words = line.split()
+            if words == ["quit"]:
+                break
+            try:
+                send(conn, width, height, words[0] if words else "", words[1:])
+                answer = "ok"
+            except SystemExit as error:
+                answer = "error " + str(error.code).replace("\n", " ")
+            except OSError as error:
+                print("error " + str(error), file=outs, flush=True)
+                raise
+            print(answer, file=outs, flush=True)
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__.split("\n\n")[1])
+    conn, width, height = connect(sys.argv[1])
+    command, args = sys.argv[2], sys.argv[3:]
+    if command == "size":
+        print(width, height)
+    elif command == "hold":
+        if len(args) != 2:
+            sys.exit(__doc__.split("\n\n")[1])
+        # No time limit on a session that waits for its next command.
+        conn.settimeout(None)
+        hold(conn, width, height, args[0], args[1])
+    else:
+        send(conn, width, height, command, args)
     conn.close()
 
 

@@ -22,9 +22,13 @@
 # coordinates of grim's screenshots and of the RFB client.
 #
 # Pointer and keys come from wayvnc on a UNIX socket in short_dir,
-# through tests/support/rfb_client.py: wayvnc keeps one virtual pointer and
-# keyboard for as long as it runs, which Qt binds once. (A virtual keyboard
-# that lives for one short call, as wtype's, loses its keys.)
+# through tests/support/rfb_client.py, which holds one session for the
+# whole run (started by driver_begin, before kestrel; the driver's calls
+# go to it through two FIFOs): wayvnc keeps one virtual pointer and
+# keyboard for as long as a session lasts (wayvnc 0.5, Debian 12: as long
+# as it runs; 0.9, Debian 13: one pair per session), which Qt binds once.
+# A virtual keyboard that lives for one short call, as wtype's or a
+# session per call's, loses its keys: Qt binds it too late.
 #
 # Functions: driver_begin, driver_end, driver_start_program DIR,
 # driver_wait_window SECONDS, driver_client_shot OUT.png,
@@ -44,6 +48,9 @@ readonly WAYLAND_LAYOUT_WIDTH=1280 WAYLAND_LAYOUT_HEIGHT=1024
 
 wayland_sway_pid=""
 wayland_vnc_pid=""
+wayland_rfb_pid=""
+wayland_rfb_in=""
+wayland_rfb_out=""
 wayland_user=""
 wayland_scale=1
 wayland_session=""
@@ -104,12 +111,35 @@ driver_begin() {
     local expected="$((WAYLAND_LAYOUT_WIDTH * wayland_scale)) $((WAYLAND_LAYOUT_HEIGHT * wayland_scale))"
     [[ $(<"$session/vnc-size.txt") == "$expected" ]] ||
         fail "the output is $(<"$session/vnc-size.txt") pixels, not $expected"
-    log "sway (pid $wayland_sway_pid) at scale $wayland_scale, wayvnc (pid $wayland_vnc_pid)"
+    mkfifo "$session/rfb-requests" "$session/rfb-replies"
+    python3 "$WAYLAND_RFB" "$wayland_vnc" hold "$session/rfb-requests" "$session/rfb-replies" \
+        2>"$session/rfb.log" &
+    wayland_rfb_pid=$!
+    # This shell's ends of the FIFOs, opened for reading and writing: no
+    # open waits for the other end, and a session that ended leaves a
+    # request unanswered rather than this shell blocked.
+    exec {wayland_rfb_in}<>"$session/rfb-requests" {wayland_rfb_out}<>"$session/rfb-replies"
+    local reply=""
+    read -r -t 20 reply <&"$wayland_rfb_out"
+    [[ $reply == ok ]] || fail "the RFB session did not start: $(tail -n 5 "$session/rfb.log")"
+    log "sway (pid $wayland_sway_pid) at scale $wayland_scale, wayvnc (pid $wayland_vnc_pid), RFB session (pid $wayland_rfb_pid)"
+}
+
+# _wayland_rfb COMMAND ARGS...: one command of rfb_client.py's session;
+# false, the reason on standard error, when it was refused or not answered.
+_wayland_rfb() {
+    [[ -n $wayland_rfb_pid ]] || { echo "no RFB session" >&2; return 1; }
+    printf '%s\n' "$*" >&"$wayland_rfb_in"
+    local reply=""
+    read -r -t 20 reply <&"$wayland_rfb_out" || { echo "no answer from the RFB session" >&2; return 1; }
+    [[ $reply == ok ]] || { echo "${reply#error }" >&2; return 1; }
 }
 
 driver_end() {
-    stop_pids "$program_pid" "$wayland_vnc_pid" "$wayland_sway_pid"
-    program_pid="" wayland_vnc_pid="" wayland_sway_pid=""
+    stop_pids "$program_pid" "$wayland_rfb_pid" "$wayland_vnc_pid" "$wayland_sway_pid"
+    program_pid="" wayland_rfb_pid="" wayland_vnc_pid="" wayland_sway_pid=""
+    [[ -n $wayland_rfb_in ]] && exec {wayland_rfb_in}>&- {wayland_rfb_out}>&-
+    wayland_rfb_in="" wayland_rfb_out=""
     if [[ -n $wayland_user ]]; then
         userdel "$wayland_user" 2>/dev/null
         wayland_user=""
@@ -196,21 +226,21 @@ driver_menu_place() {
     echo $(((WINDOW_X + x) * wayland_scale)) $(((WINDOW_Y + y) * wayland_scale))
 }
 
-driver_click() { python3 "$WAYLAND_RFB" "$wayland_vnc" click "$1" "$2" || fail "could not click at $1 $2"; }
+driver_click() { _wayland_rfb click "$1" "$2" || fail "could not click at $1 $2"; }
 
 driver_press() {
-    python3 "$WAYLAND_RFB" "$wayland_vnc" press "$1" "$2" || fail "could not press at $1 $2"
+    _wayland_rfb press "$1" "$2" || fail "could not press at $1 $2"
     wayland_press_place="$1 $2"
 }
 
 driver_release() {
     [[ -n $wayland_press_place ]] || fail "driver_release without driver_press"
     # shellcheck disable=SC2086  # the two numbers of the place
-    python3 "$WAYLAND_RFB" "$wayland_vnc" release $wayland_press_place || fail "could not release the button"
+    _wayland_rfb release $wayland_press_place || fail "could not release the button"
     wayland_press_place=""
 }
 
-driver_keys() { python3 "$WAYLAND_RFB" "$wayland_vnc" keys "$@" || fail "could not send the keys $*"; }
+driver_keys() { _wayland_rfb keys "$@" || fail "could not send the keys $*"; }
 
 driver_close_request() {
     _wayland_main_window || fail "kestrel's window is gone"
