@@ -140,6 +140,33 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# armel_from_bookworm DIR: the armel libraries of Debian 12 into DIR, from
+# package lists of its own (nothing of this machine's apt changes). For a
+# Debian 13 whose mirror lists armel packages but serves none of them (seen
+# here: 404 for files of trixie's armel pool): Debian 12 is the newest
+# release whose armel pool it serves. They are static libraries of C and of
+# GoogleTest, which this release's newer armel compiler links as well.
+armel_from_bookworm() {
+    local dir=$1 apt_dir mirror
+    # The first mirror of this machine's apt sources, in either format.
+    mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^URIs:/ {print $2; exit}' || true)
+    [[ -n $mirror ]] || mirror=$(awk '/^deb / {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list 2>/dev/null || true)
+    [[ -n $mirror ]] || { echo "install-deps: no Debian mirror in this machine's apt sources" >&2; return 1; }
+    echo "install-deps: this release's armel packages cannot be fetched; taking Debian 12's from $mirror" >&2
+    # One release's set, not some of each.
+    rm -f "$dir"/*.deb
+    apt_dir=$(mktemp -d)
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    : >"$apt_dir/status"
+    echo "deb [arch=armel signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm main" >"$apt_dir/sources.list"
+    local opts=(-qq -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+        -o Dir::State::Lists="$apt_dir/lists" -o Dir::State::status="$apt_dir/status" -o Dir::Cache="$apt_dir/cache"
+        -o APT::Architecture=armel -o APT::Architectures::=armel -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
+    apt-get "${opts[@]}" update
+    (cd "$dir" && apt-get "${opts[@]}" download "${armel_packages[@]%:armel}")
+    rm -rf "$apt_dir"
+}
+
 # The armel root: the candidates' versions, unpacked again when one changes.
 if ((want_armel)); then
     armel_wanted=$(apt-cache policy "${armel_packages[@]}" | awk '/^[^ ]/ { p = $1 } /Candidate:/ { print p $2 }')
@@ -151,7 +178,9 @@ if ((want_armel)); then
         echo "install-deps: unpacking ${armel_packages[*]} into $armel_root"
         armel_debs=$(mktemp -d)
         chmod 777 "$armel_debs"  # apt-get download writes as _apt
-        (cd "$armel_debs" && apt-get -o DPkg::Lock::Timeout=900 download -qq "${armel_packages[@]}")
+        if ! (cd "$armel_debs" && apt-get -o DPkg::Lock::Timeout=900 download -qq "${armel_packages[@]}"); then
+            armel_from_bookworm "$armel_debs"
+        fi
         "${sudo_cmd[@]}" rm -rf "$armel_root"
         for deb in "$armel_debs"/*.deb; do "${sudo_cmd[@]}" dpkg -x "$deb" "$armel_root"; done
         "${sudo_cmd[@]}" tee "$armel_root/packages" <<<"$armel_wanted" >/dev/null
