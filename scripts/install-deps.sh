@@ -142,9 +142,9 @@ fi
 
 # armel_from_bookworm DIR: the armel libraries of Debian 12 into DIR, from
 # package lists of its own (nothing of this machine's apt changes). For a
-# Debian 13 whose mirror lists armel packages but serves none of them (seen
+# Debian 13 whose mirror lists armel packages it does not serve (seen
 # here: 404 for files of trixie's armel pool): Debian 12 is the newest
-# release whose armel pool it serves. They are static libraries of C and of
+# release whose armel pool it serves whole. They are static libraries of C and of
 # GoogleTest, which this release's newer armel compiler links as well.
 armel_from_bookworm() {
     local dir=$1 apt_dir mirror
