@@ -35,9 +35,7 @@ label_exclude='e2e|release|web'
 
 say() { echo "debian-check: $*" >&2; }
 
-mirror=${DEBIAN_MIRROR:-$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^URIs:/ {print $2; exit}')}
-[[ -n $mirror ]] || mirror=$(awk '/^deb / {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list 2>/dev/null)
-[[ -n $mirror ]] || { say "no Debian mirror in this machine's apt sources; set DEBIAN_MIRROR"; exit 2; }
+mirror=$("$(dirname "$0")/debian-mirror.sh") || exit 2
 command -v mmdebstrap >/dev/null || { say "no mmdebstrap (scripts/install-deps.sh installs it)"; exit 2; }
 
 # The processes whose root is the system's folder, one id a line.

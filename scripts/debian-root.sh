@@ -28,9 +28,7 @@ usage() { echo "usage: scripts/debian-root.sh make SUITE DIR [PACKAGE,...] | run
 action=$1
 shift
 
-mirror=${DEBIAN_MIRROR:-$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^URIs:/ {print $2; exit}')}
-[[ -n $mirror ]] ||
-    mirror=$(awk '/^deb / {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list 2>/dev/null)
+mirror=$("$(dirname "$0")/debian-mirror.sh")
 
 case $action in
 make)

@@ -148,10 +148,7 @@ fi
 # GoogleTest, which this release's newer armel compiler links as well.
 armel_from_bookworm() {
     local dir=$1 apt_dir mirror
-    # The first mirror of this machine's apt sources, in either format.
-    mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^URIs:/ {print $2; exit}' || true)
-    [[ -n $mirror ]] || mirror=$(awk '/^deb / {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list 2>/dev/null || true)
-    [[ -n $mirror ]] || { echo "install-deps: no Debian mirror in this machine's apt sources" >&2; return 1; }
+    mirror=$("$(dirname "$0")/debian-mirror.sh") || return 1
     echo "install-deps: this release's armel packages cannot be fetched; taking Debian 12's from $mirror" >&2
     # One release's set, not some of each.
     rm -f "$dir"/*.deb
