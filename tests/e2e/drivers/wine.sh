@@ -157,8 +157,13 @@ wine_clear_notepads() {
     titles=$(wine_notepad_titles)
     [[ -n $titles ]] || return 0
     echo "$titles" >>"$run_dir/notepads.txt"
+    wait_until 15 "Notepad to end" wine_end_notepads || fail "Notepad still open"
+}
+# One taskkill may end only one of several Notepads (Wine 10's does), so
+# each look asks again until none is left.
+wine_end_notepads() {
     "$WINE" taskkill /f /im notepad.exe >/dev/null 2>&1 || true
-    wait_until 15 "Notepad to end" wine_no_notepad || fail "Notepad still open"
+    wine_no_notepad
 }
 wine_notepad_titles() {
     local id
