@@ -62,8 +62,8 @@ declare -A groups=(
     [e2e]="passwd xvfb x11-utils x11-xserver-utils xdotool imagemagick openbox sway grim wtype wayvnc qt6-wayland chromium icoutils"
     # The release archives, the Windows installers, and the Debian packages:
     # fresh roots of each release (scripts/debian-packages.sh), the apt
-    # repository and its signature.
-    [release]="passwd dpkg-dev lintian systemd wixl msitools unzip mmdebstrap apt-utils gpg xz-utils"
+    # repository and its signature (gpg-agent holds the key while gpg signs).
+    [release]="passwd dpkg-dev lintian systemd wixl msitools unzip mmdebstrap apt-utils gpg gpg-agent xz-utils"
     # The sanitizer and fuzz builds: this release's clang and its compiler-rt.
     [fuzz]="clang libclang-rt-dev"
     # The Raspberry Pi builds (presets linux-aarch64 and linux-armhf):
