@@ -129,8 +129,6 @@ private:
     QMenuBar* bar_;
 };
 
-}  // namespace
-
 // True where the compositor, not the program, has the last word on a
 // window's size (Wayland). There a mapped window that changes its own size
 // twice in quick succession (the menu bar, then the first picture) can end
@@ -148,6 +146,8 @@ int menuBarHeight(QWidget* window) {
     probe.ensurePolished();
     return probe.sizeHint().height();
 }
+
+}  // namespace
 
 // The top-level window: an optional menu bar above the picture, its size
 // fixed to theirs. Where the size is fixed before the window is shown,
