@@ -131,7 +131,8 @@ public:
 class Window {
 public:
     virtual ~Window() = default;
-    // Creates the window (640x400 black client area until the first picture)
+    // Creates the window (640x400 black client area until the first picture;
+    // Qt on Wayland: 640x480 black under the menu bar's place, see QtWindow)
     // on the window thread, which delivers input to `sink`: a thread of its
     // own, or (Qt) the starting thread, whose event loop runUntilExit runs.
     virtual void start(InputSink& sink) = 0;

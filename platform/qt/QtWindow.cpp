@@ -1,6 +1,7 @@
 #include "platform/qt/QtWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -24,6 +25,10 @@ namespace {
 
 constexpr int kStartWidth = 640;
 constexpr int kStartHeight = 400;
+// The picture after selectMode, the size a window that never changes its
+// size is given from the start.
+constexpr int kChartWidth = 640;
+constexpr int kChartHeight = 480;
 
 QString fromBytes(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -33,10 +38,10 @@ QString fromBytes(const std::string& text) { return QString::fromLatin1(text.dat
 // then, so a repaint of an unchanged window costs a copy.
 class ChartView final : public QWidget {
 public:
-    ChartView() {
+    explicit ChartView(QSize start) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
-        setFixedSize(kStartWidth, kStartHeight);
+        setFixedSize(start);
     }
 
     void showPicture(const QImage& picture) {
@@ -124,10 +129,31 @@ private:
     QMenuBar* bar_;
 };
 
+// True where the compositor, not the program, has the last word on a
+// window's size (Wayland). There a mapped window that changes its own size
+// twice in quick succession (the menu bar, then the first picture) can end
+// at the first of the two: sway 1.10 answers each change with a configure
+// of that size, and Qt 6.8 applies one that comes late after the second
+// change, min and max sizes notwithstanding.
+bool sizeFixedBeforeShow() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+// The height a menu bar of one row of items takes in `window`, before the
+// bar exists: every bar has the same style and font, whatever its labels.
+int menuBarHeight(QWidget* window) {
+    QMenuBar probe(window);
+    probe.setNativeMenuBar(false);
+    probe.addAction(QStringLiteral("Help"));
+    probe.ensurePolished();
+    return probe.sizeHint().height();
+}
+
 }  // namespace
 
 // The top-level window: an optional menu bar above the picture, its size
-// fixed to theirs.
+// fixed to theirs. Where the size is fixed before the window is shown,
+// the window has the size it will have with the bar and the 640x480
+// picture from the start (black, and an empty strip where the bar comes),
+// and keeps it.
 class ChartWindow final : public QWidget {
 public:
     explicit ChartWindow(InputSink& sink) : sink_(sink) {
@@ -136,8 +162,14 @@ public:
         layout_->setContentsMargins(0, 0, 0, 0);
         layout_->setSpacing(0);
         layout_->setSizeConstraint(QLayout::SetFixedSize);
-        view_ = new ChartView;
+        const bool fixedFirst = sizeFixedBeforeShow();
+        view_ = new ChartView(fixedFirst ? QSize(kChartWidth, kChartHeight) : QSize(kStartWidth, kStartHeight));
         layout_->addWidget(view_);
+        if (fixedFirst) {
+            barPlace_ = new QWidget(this);
+            barPlace_->setFixedHeight(menuBarHeight(this));
+            layout_->setMenuBar(barPlace_);
+        }
     }
 
     void showPicture(const QImage& picture) { view_->showPicture(picture); }
@@ -156,6 +188,8 @@ public:
         bar->installEventFilter(new MenuBarWatcher(presses, *menuKeys_, bar));
         layout_->setMenuBar(bar);
         delete bar_;
+        delete barPlace_;
+        barPlace_ = nullptr;
         bar_ = bar;
         bar_->show();
     }
@@ -235,6 +269,9 @@ private:
     QVBoxLayout* layout_ = nullptr;
     ChartView* view_ = nullptr;
     QMenuBar* bar_ = nullptr;
+    // Holds the bar's place until the bar comes (where the size is fixed
+    // before the window is shown).
+    QWidget* barPlace_ = nullptr;
     std::unique_ptr<MenuBarKeys> menuKeys_;
 };
 

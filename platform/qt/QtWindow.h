@@ -7,6 +7,10 @@
 // pixel per picture pixel; on a screen of scale s each is s device pixels,
 // scaled where it is drawn (ScreenScale); once a menu bar is attached the
 // window grows by the bar's height, so the whole picture stays under it.
+// On Wayland the window never changes its size once shown: it is given,
+// before the first show, the size it has with the bar and the 640x480
+// picture (black, with an empty strip where the bar comes), since the
+// compositor may answer two quick changes with the first one's size.
 // The window keeps a fixed size and works without a window manager.
 //
 // Keys go to the sink as QtKeys says, but for those that MenuBarKeys

@@ -194,13 +194,27 @@ _wayland_main_window() {
 
 _wayland_program_running() { [[ -n $program_pid ]] && kill -0 "$program_pid" 2>/dev/null; }
 
+# The window is up once it is 640 wide, taller than the picture, and the
+# 640x480 client area at its bottom shows the whole cream surface: the
+# program has drawn its first picture, after attaching the menu bar. The
+# window has that size from the first time it is seen, before the bar and
+# the picture: a window that grows while mapped can be left at an earlier
+# size by sway (docs/debian-releases.md).
 driver_wait_window() {
+    local shot=$wayland_session/window first=""
     _wayland_window_up() {
         _wayland_program_running || fail "kestrel ended before its window appeared"
-        _wayland_main_window && ((WINDOW_WIDTH == 640 && WINDOW_HEIGHT > 480))
+        _wayland_main_window || return 1
+        [[ -n $first ]] || first="${WINDOW_WIDTH}x$WINDOW_HEIGHT"
+        [[ $first == "${WINDOW_WIDTH}x$WINDOW_HEIGHT" ]] ||
+            fail "the window changed its size after it was mapped: $first, then ${WINDOW_WIDTH}x$WINDOW_HEIGHT"
+        ((WINDOW_WIDTH == 640 && WINDOW_HEIGHT > 480)) || return 1
+        _wayland_env grim -g "$WINDOW_X,$WINDOW_Y ${WINDOW_WIDTH}x$WINDOW_HEIGHT" "$shot.png" 2>/dev/null &&
+            convert "$shot.png" -depth 8 "ppm:$shot.ppm" &&
+            pixels cream-client "$shot.ppm" "$CLIENT_WIDTH" "$CLIENT_HEIGHT" >/dev/null 2>"$wayland_session/pixels.log"
     }
-    wait_until "$1" "kestrel's window titled \"$WINDOW_TITLE\", 640 wide with a menu bar" _wayland_window_up ||
-        fail "no window of kestrel within $1 s"
+    wait_until "$1" "kestrel's window titled \"$WINDOW_TITLE\", 640 wide, the cream surface under a menu bar" \
+        _wayland_window_up || fail "no window of kestrel within $1 s: $(cat "$wayland_session/pixels.log" 2>/dev/null)"
 }
 
 driver_client_shot() {
