@@ -142,8 +142,19 @@ apt-get \"\${opts[@]}\" install --no-install-recommends --download-only -y kestr
 kestrel_deb=/srv/kestrel-apt/\$(apt-cache \"\${opts[@]}\" show kestrel | sed -n 's/^Filename: //p' | head -n1)
 [[ -f \$kestrel_deb && \$kestrel_deb == *_${arch}.deb ]] || { echo \"no $arch kestrel in the repository\" >&2; exit 1; }
 for deb in \$state/cache/archives/*.deb \$kestrel_deb; do dpkg -x \"\$deb\" \$state/sysroot; done
-# What usrmerge makes of an installed system: the loader's /lib.
-for d in lib bin sbin; do [[ -e \$state/sysroot/\$d ]] || ln -s usr/\$d \$state/sysroot/\$d; done
+# What usrmerge makes of an installed system: /lib is usr/lib. Debian 12's
+# packages still put the loader and libc into /lib: merged here, so that
+# every library the loader looks for is found in the sysroot (qemu's -L
+# takes the host's file of that name where the sysroot has none, and the
+# host may hold another release's libraries of this processor).
+for d in lib bin sbin; do
+    if [[ -d \$state/sysroot/\$d && ! -L \$state/sysroot/\$d ]]; then
+        mkdir -p \$state/sysroot/usr/\$d
+        cp -a \$state/sysroot/\$d/. \$state/sysroot/usr/\$d/
+        rm -rf \$state/sysroot/\$d
+    fi
+    [[ -e \$state/sysroot/\$d ]] || ln -s usr/\$d \$state/sysroot/\$d
+done
 echo \"$arch: apt installs \$(grep -c '^Inst ' \$state/simulated.txt) packages with kestrel\" >&2" ||
         fail "$arch: apt's resolver or the download failed"
     sysroot=$root/build/$arch/sysroot
