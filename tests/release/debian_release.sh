@@ -45,11 +45,15 @@ work=$DEBIAN_TEST_BUILD/$suite
 root=$work/root
 rm -rf "$work"
 mkdir -p "$work"
-export GNUPGHOME=$work/gnupg
+# gpg-agent's socket lies in GNUPGHOME, and a socket's path holds at most
+# 107 bytes: the key's home is a short private folder, not under $work.
+GNUPGHOME=$(make_short_dir)
+export GNUPGHOME
 debian_cleanup() {
     local status=$?
     set +e
     gpgconf --kill all 2>/dev/null
+    rm -rf "$GNUPGHOME"
     if ((status == 0)) && ! grep -q " $root/" /proc/mounts; then
         rm -rf "$work"
     else
@@ -61,7 +65,7 @@ trap debian_cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The test's signing key, without a passphrase, gone with the test.
-install -d -m 0700 "$GNUPGHOME"
+chmod 0700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-gen-key 'Kestrel test archive <test@example.org>' ed25519 sign 1d 2>/dev/null
 gpg --batch --quiet --pinentry-mode loopback --passphrase '' --export-secret-keys --armor >"$work/test-key.asc"
 repo() { KESTREL_SIGNING_KEY=$work/test-key.asc "$source_dir/scripts/make-apt-repo.sh" "$root/srv/kestrel-apt" "$work/keyring.gpg" "$@"; }
