@@ -7,11 +7,15 @@
 source "$(dirname "$0")/lib.sh"
 web_begin
 unit=$WEB_SOURCE/dist/linux/kestrel-web.service
-mkdir -p "$web_dir/units" && mkdir -m 0700 "$web_dir/runtime"
+mkdir -p "$web_dir/units"
+# The user manager's runtime folder holds the sockets of the other user
+# units, whose paths must fit 107 bytes: a short private folder.
+runtime=$(make_short_dir)
 cp "$unit" "$web_dir/units/"
-XDG_RUNTIME_DIR=$web_dir/runtime systemd-analyze --user verify --man=no "$web_dir/units/kestrel-web.service" \
+XDG_RUNTIME_DIR=$runtime systemd-analyze --user verify --man=no "$web_dir/units/kestrel-web.service" \
     >"$web_dir/verify.log" 2>&1 || { cat "$web_dir/verify.log" >&2; fail "systemd-analyze verify"; }
 [[ ! -s $web_dir/verify.log ]] || { cat "$web_dir/verify.log" >&2; fail "systemd-analyze verify has remarks"; }
+rm -rf "$runtime"
 log "systemd-analyze verify: no remarks"
 
 setting() { sed -n "s/^Environment=$1=//p" "$unit"; }
