@@ -292,6 +292,15 @@ const std::vector<DisplaySurface::Offset>& DisplaySurface::dotOffsets() {
     return dotOffsets_;
 }
 
+void DisplaySurface::makeDotRows() {
+    for (int window = 0; window < 2; ++window) {
+        std::array<std::array<std::uint8_t, 8>, 2 * kDotRadius + 1> bytes{};
+        for (const Offset o : dotOffsets()) bytes[static_cast<std::size_t>(o.dy + kDotRadius)][static_cast<std::size_t>(o.dx + kDotRadius + window)] = 0xFF;
+        for (std::size_t i = 0; i < bytes.size(); ++i) std::memcpy(&dotRows_.masks[static_cast<std::size_t>(window)][i], bytes[i].data(), 8);
+    }
+    dotRowsMade_ = true;
+}
+
 // ---------------------------------------------------------------- reading
 
 void DisplaySurface::snapshot(std::vector<std::uint8_t>& rgb) const {

@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -119,6 +120,41 @@ public:
             surface_.plot(x, y, lowNibble(colour));
             drawn_ = true;
         }
+        // Whether text put off (writeTextLater) lies on any of the pixel
+        // rows top..bottom, and whether an error is pending: while neither,
+        // Direct draws.
+        bool putOffMeets(int top, int bottom) const { return surface_.putOff_.reachesPixelRows(top, bottom); }
+        bool errorPending() const { return surface_.errors_.isPending(); }
+
+        // setPixel for a stretch of single pixels in which no error is
+        // pending or raised and no text is put off on their rows (the
+        // caller's to know): the same drawing, through pointers taken once,
+        // as the bytes it writes could otherwise be any of them.
+        class Direct {
+        public:
+            explicit Direct(PixelBatch& batch)
+                : batch_(batch),
+                  grid_(batch.surface_.grid_),
+                  indices_(batch.surface_.plane_.indices()),
+                  marks_(batch.surface_.tracking_.tracking() ? batch.surface_.tracking_.pixelMarks() : nullptr) {}
+            void setPixel(int x, int y, int colour) {
+                plotInto(grid_, indices_, marks_, x, y, lowNibble(colour));
+                drawn_ = true;
+            }
+            ~Direct() {
+                if (drawn_) batch_.drawn_ = true;
+            }
+            Direct(const Direct&) = delete;
+            Direct& operator=(const Direct&) = delete;
+
+        private:
+            PixelBatch& batch_;
+            TextGrid& grid_;
+            std::uint8_t* const indices_;
+            std::uint8_t* const marks_;
+            bool drawn_ = false;
+        };
+
         // setPixel(x, y, colour), then drawCircle(x, y, r, colour) for r =
         // 3, 2 and 1: a spot dot. One colour throughout, so each pixel is
         // drawn once, in any order.
@@ -145,12 +181,25 @@ public:
                 }
                 surface_.grid_.bumpRowVersion(row + 1);
             }
-            std::uint8_t* const centre = surface_.plane_.indices() + static_cast<std::ptrdiff_t>(y) * kWidth + x;
-            const std::vector<int>& offsets = surface_.dotPixelOffsets();
-            for (const int o : offsets) centre[o] = c;
+            // Then the dot row by row through an 8-byte window, the bytes
+            // outside the dot written back as they were.
+            const DotRows& rows = surface_.dotRows();
+            const int window = x + 4 < kWidth ? 0 : 1;  // x + 4 would pass the row's end
+            const std::size_t start = static_cast<std::size_t>(y - kDotRadius) * kWidth + static_cast<std::size_t>(x - kDotRadius - window);
+            const std::uint64_t colours = 0x0101010101010101ULL * c;
+            std::uint8_t* const plane = surface_.plane_.indices();
+            for (int i = 0; i < 2 * kDotRadius + 1; ++i) {
+                const std::uint64_t mask = rows.masks[window][i];
+                std::uint8_t* const at = plane + start + static_cast<std::size_t>(i) * kWidth;
+                std::uint64_t bytes = 0;
+                std::memcpy(&bytes, at, sizeof bytes);
+                bytes = (bytes & ~mask) | (colours & mask);
+                std::memcpy(at, &bytes, sizeof bytes);
+            }
             if (surface_.tracking_.tracking()) {
-                const std::size_t at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
-                for (const int o : offsets) surface_.tracking_.markPixel(at + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o)));
+                for (int i = 0; i < 2 * kDotRadius + 1; ++i) {
+                    surface_.tracking_.markPixelsMasked(start + static_cast<std::size_t>(i) * kWidth, rows.masks[window][i]);
+                }
             }
         }
 
@@ -216,14 +265,20 @@ private:
 
     // With the plane's mutex held.
     void plot(int x, int y, std::uint8_t colour) {
-        if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
-        const auto cell = static_cast<std::size_t>((y / kCellHeight) * kColumns + x / kCellWidth);
-        grid_.paintCell(cell);  // the glyph first, the pixel over it
-        const auto at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
-        plane_.indices()[at] = colour;
-        tracking_.markPixel(at);
-        grid_.forgetCell(cell);
-        grid_.bumpRowVersion(y / kCellHeight + 1);
+        plotInto(grid_, plane_.indices(), tracking_.tracking() ? tracking_.pixelMarks() : nullptr, x, y, colour);
+    }
+    // One pixel: the glyph its cell owes first, the pixel over it, its mark
+    // when `marks` is not null (ResumeTracking's), the cell forgotten.
+    static void plotInto(TextGrid& grid, std::uint8_t* indices, std::uint8_t* marks, int x, int y, std::uint8_t colour) {
+        if (static_cast<unsigned>(x) >= unsigned{kWidth} || static_cast<unsigned>(y) >= unsigned{kHeight}) return;
+        const auto column = static_cast<unsigned>(x), row = static_cast<unsigned>(y);
+        const std::size_t cell = (row / kCellHeight) * kColumns + column / kCellWidth;
+        grid.paintCell(cell);
+        const std::size_t at = std::size_t{row} * kWidth + column;
+        indices[at] = colour;
+        if (marks != nullptr) marks[at] = 1;
+        grid.forgetCell(cell);
+        grid.bumpRowVersion(static_cast<std::int32_t>(row / kCellHeight) + 1);
     }
     void lineLocked(int x1, int y1, int x2, int y2, std::uint8_t colour);
     void fillLocked(int x1, int y1, int x2, int y2, std::uint8_t colour);
@@ -243,12 +298,17 @@ private:
     // The centre and the outlines of radius 3, 2 and 1, each pixel once;
     // and the same as offsets in the index plane.
     const std::vector<Offset>& dotOffsets();
-    const std::vector<int>& dotPixelOffsets() {
-        if (dotPixelOffsets_.empty()) {
-            for (const Offset o : dotOffsets()) dotPixelOffsets_.push_back(o.dy * kWidth + o.dx);
-        }
-        return dotPixelOffsets_;
+    // The same row by row, dy = -3 to 3: the bytes of the dot in an 8-byte
+    // window of the row from x - 3 (window 0) or from x - 4 (window 1), as
+    // a mask loaded from bytes as the plane's are.
+    struct DotRows {
+        std::array<std::array<std::uint64_t, 2 * kDotRadius + 1>, 2> masks{};
+    };
+    const DotRows& dotRows() {
+        if (!dotRowsMade_) makeDotRows();
+        return dotRows_;
     }
+    void makeDotRows();
     static constexpr std::uint8_t lowNibble(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
 
     ErrorState& errors_;
@@ -261,7 +321,8 @@ private:
     mutable PutOffText putOff_;
     std::array<std::vector<Offset>, 16> circleOutlines_{};
     std::vector<Offset> dotOffsets_;
-    std::vector<int> dotPixelOffsets_;
+    DotRows dotRows_;
+    bool dotRowsMade_ = false;
     std::atomic<bool> modeSelected_{false};
 };
 

@@ -48,6 +48,18 @@ public:
     void markPixel(std::size_t at) {
         if (tracking_) changes_.pixels[at] = 1;
     }
+    // While tracking: the per-pixel marks (1 for a pixel set), to set
+    // straight through.
+    std::uint8_t* pixelMarks() { return changes_.pixels.data(); }
+    // The pixels of the eight from `at` whose bytes `mask` (loaded from
+    // bytes as the plane's are) selects.
+    void markPixelsMasked(std::size_t at, std::uint64_t mask) {
+        if (!tracking_) return;
+        std::uint64_t marks = 0;
+        std::memcpy(&marks, changes_.pixels.data() + at, sizeof marks);
+        marks |= mask & 0x0101010101010101ULL;
+        std::memcpy(changes_.pixels.data() + at, &marks, sizeof marks);
+    }
     void markPixels(std::size_t at, std::size_t count) {
         if (tracking_) std::memset(changes_.pixels.data() + at, 1, count);
     }

@@ -104,10 +104,11 @@ const std::array<std::int16_t, 65536>& upBySnr() {
 struct CallKey {
     std::uint64_t head = 0, tail = 0;
 };
-// One of 64 bits for a call's key: a call whose bit is not among the
-// watched calls' is none of them.
-std::uint64_t filterBit(const CallKey& key, std::size_t length) {
-    return std::uint64_t{1} << (((key.head ^ (key.tail * 31) ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
+// One of 4,096 bits for a call's key: a call whose bit is not among the
+// watched calls' is none of them. So many that another call seldom shares
+// one, as the branch on it is then as good as never taken wrongly.
+std::uint32_t filterBit(const CallKey& key, std::size_t length) {
+    return static_cast<std::uint32_t>(((key.head ^ (key.tail * 31) ^ length) * 0x9E3779B97F4A7C15ULL) >> 52);
 }
 CallKey keyOf(std::string_view call) {
     const auto* p = reinterpret_cast<const unsigned char*>(call.data());
@@ -149,6 +150,15 @@ constexpr PixelBox kLabelBox = cellBox(kPanelRow, kPanelLabelColumn, kPanelRow, 
 constexpr PixelBox kFieldBox = cellBox(kPanelRow, kPanelFieldColumn, kPanelRow, kPanelFieldColumn + kPanelFieldWidth - 1);
 constexpr PixelBox kListRowsBox = cellBox(kOthersRows.front(), 1, kOthersRows.back(), 80);
 constexpr PixelBox kListBox = cellBox(kOthersRows.front(), kOthersColumn, kOthersRows.back(), kOthersColumn + kOthersWidth - 1);
+
+// Whether the pixel rows top..bottom lie clear of text rows 22 and 26 to
+// 29. Without a branch per test: which side of them a spot lies on is as
+// random as its SNR.
+bool clearOfTextRows(int top, int bottom) {
+    const bool panel = (bottom >= kPanelRowBox.top) & (top <= kPanelRowBox.bottom);
+    const bool list = (bottom >= kListRowsBox.top) & (top <= kListRowsBox.bottom);
+    return !(panel | list);
+}
 
 }  // namespace
 
@@ -422,7 +432,8 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
         if (!possible) continue;
         const CallKey key = keyOf(call);
         watched_[watchedCount_++] = Watched{key.head, key.tail, call.size(), WatchColours::kColours[k]};
-        watchedFilter_ |= filterBit(key, call.size());
+        const std::uint32_t bit = filterBit(key, call.size());
+        watchedFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
 }
 
@@ -436,19 +447,9 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
     const std::size_t textLength = shortField ? kPanelFieldWidth : fieldTextLength(call, time, snr);
     if (kPanelFieldColumn - 1 + textLength > static_cast<std::size_t>(DisplaySurface::kColumns)) return false;
 
-    // 246 to 252: the last match wins.
+    // 246 to 252.
     std::int32_t colour = kTextColour;
-    bool watched = false;
-    const CallKey key = keyOf(call);
-    if ((watchedFilter_ & filterBit(key, call.size())) != 0) {  // most calls are no watched call's
-        for (std::size_t k = 0; k < watchedCount_; ++k) {
-            const Watched& w = watched_[k];
-            if (w.length == call.size() && w.head == key.head && w.tail == key.tail) {
-                colour = w.colour;
-                watched = true;
-            }
-        }
-    }
+    const bool watched = watchColour(call, colour);
     // 255 to 259: the same offsets as plotSpot's.
     const std::int32_t x = fourDigitTime >= 0 ? across_[static_cast<std::size_t>(fourDigitTime)]
                                               : spotAcross(leftPart(time, 2), rightPart(time, 2), p.errors_);
@@ -506,6 +507,52 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
     return plotListOf(call, grows);
 }
 
+[[gnu::always_inline]] inline bool SpotPlotter::QuickRun::watchColour(std::string_view call, std::int32_t& colour) const {
+    // The last match wins.
+    bool watched = false;
+    const CallKey key = keyOf(call);
+    const std::uint32_t bit = filterBit(key, call.size());
+    if (((watchedFilter_[bit / 64] >> (bit % 64)) & 1) != 0) {  // most calls are no watched call's
+        for (std::size_t k = 0; k < watchedCount_; ++k) {
+            const Watched& w = watched_[k];
+            if (w.length == call.size() && w.head == key.head && w.tail == key.tail) {
+                colour = w.colour;
+                watched = true;
+            }
+        }
+    }
+    return watched;
+}
+
+// What plot() does for such a record, in fewer steps: with the field the
+// usual 22 characters and no longer one owed, nothing is settled first,
+// and a spot clear of rows 22 and 26 to 29 is drawn at once, none owed.
+[[gnu::always_inline]] inline bool SpotPlotter::QuickRun::plotClear(std::string_view call, std::string_view time,
+                                                                    std::int32_t fourDigitTime, std::int16_t snr) {
+    if (fourDigitTime < 0 || call.size() > 6 || longestOwed_ > kPanelFieldWidth) return false;
+    const int screenX = kChartOriginX + across_[static_cast<std::size_t>(fourDigitTime)];
+    const int screenY = kChartBaseY - up_[static_cast<std::uint16_t>(snr)];
+    std::int32_t colour = kTextColour;
+    if (watchColour(call, colour)) {
+        if (!clearOfTextRows(screenY - DisplaySurface::kDotRadius, screenY + DisplaySurface::kDotRadius)) return false;
+        batch_.dot(screenX, screenY, colour);
+        listCursorOwed_ = false;
+    } else {
+        // Another call's: the list must be one that no longer grows, shown.
+        if (!clearOfTextRows(screenY, screenY) || !plotter_.listComplete() || !rowsShowList()) return false;
+        batch_.setPixel(screenX, screenY, kTextColour);
+        listSpot_.owed = false;
+        listCursorOwed_ = true;
+    }
+    panelSpot_.owed = false;
+    fieldOwed_ = true;
+    call_ = call;
+    time_ = time;
+    snr_ = snr;
+    longestOwed_ = kPanelFieldWidth;
+    return true;
+}
+
 inline bool SpotPlotter::QuickRun::plotListOf(std::string_view call, bool grows) {
     // 267 to 277.
     if (!grows && rowsShowList()) {
@@ -522,18 +569,109 @@ inline bool SpotPlotter::QuickRun::plotListOf(std::string_view call, bool grows)
     return true;
 }
 
+// The steady state of a long run: the list no longer grows and rows 26 to
+// 29 show it, no field longer than the usual one is owed, no error is
+// pending and no text is put off outside row 22. Then a record of the
+// commonest shape with a call of at most 6 bytes and a spot clear of rows
+// 22 and 26 to 29 does what plotClear does, and nothing it does ends the
+// steady state: its pixel goes straight into the planes, and what it owes
+// is written to the run once, for the last record taken.
+bool SpotPlotter::QuickRun::steady() {
+    return longestOwed_ <= kPanelFieldWidth && plotter_.listComplete() && rowsShowList() && !batch_.errorPending() &&
+           !batch_.putOffMeets(0, kPanelRowBox.top - 1) && !batch_.putOffMeets(kPanelRowBox.bottom + 1, DisplaySurface::kHeight - 1);
+}
+
+template <bool Observed>
+const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t* stop,
+                                                     void (*each)(void*, const UsualRecord&), void* context,
+                                                     const std::uint8_t*& lastStart) {
+    const ErrorState& errors = plotter_.errors_;
+    DisplaySurface::PixelBatch::Direct direct(batch_);
+    const std::uint8_t* last = nullptr;
+    bool lastWatched = false;
+    bool anyOther = false;
+    while (p < stop && !errors.eventFlagSet()) {
+        CommonRecord record;
+        if (!takeCommonRecord(p, end, record) || record.callLength > 6) break;
+        const int screenX = kChartOriginX + across_[static_cast<std::size_t>(record.fourDigitTime)];
+        const int screenY = kChartBaseY - up_[static_cast<std::uint16_t>(record.snr)];
+        std::int32_t colour = kTextColour;
+        const bool watched = watchColour(std::string_view(reinterpret_cast<const char*>(p), record.callLength), colour);
+        if (watched) {
+            if (!clearOfTextRows(screenY - DisplaySurface::kDotRadius, screenY + DisplaySurface::kDotRadius)) break;
+            batch_.dot(screenX, screenY, colour);
+        } else {
+            if (!clearOfTextRows(screenY, screenY)) break;
+            direct.setPixel(screenX, screenY, kTextColour);
+            anyOther = true;
+        }
+        if constexpr (Observed) {
+            UsualRecord usual;
+            takeUsualRecord(p, end, usual);  // the same record, with all its items
+            each(context, usual);
+        }
+        last = p;
+        lastWatched = watched;
+        p += record.length;
+    }
+    if (last != nullptr) {
+        // What plotClear leaves after the last record.
+        CommonRecord record;
+        takeCommonRecord(last, end, record);  // taken once already: the same again
+        const auto* text = reinterpret_cast<const char*>(last);
+        panelSpot_.owed = false;
+        if (anyOther) listSpot_.owed = false;
+        listCursorOwed_ = !lastWatched;
+        fieldOwed_ = true;
+        call_ = std::string_view(text, record.callLength);
+        time_ = std::string_view(text + record.timeOffset, 4);
+        snr_ = record.snr;
+        longestOwed_ = kPanelFieldWidth;
+        lastStart = last;
+    }
+    return p;
+}
+
 std::size_t SpotPlotter::QuickRun::plotRecords(const std::uint8_t* first, const std::uint8_t* end, std::size_t stopAt,
                                                void (*each)(void*, const UsualRecord&), void* context, UsualRecord& last) {
     const std::uint8_t* p = first;
     const std::uint8_t* lastStart = nullptr;
+    // A record never ends at `end` (the byte after it is there).
+    const std::uint8_t* const stop = first + std::min<std::size_t>(stopAt, static_cast<std::size_t>(end - first));
     const ErrorState& errors = plotter_.errors_;
+    const auto view = [](const std::uint8_t* at, std::size_t length) {
+        return std::string_view(reinterpret_cast<const char*>(at), length);
+    };
     while (!errors.eventFlagSet()) {
-        UsualRecord usual;
-        if (!takeUsualRecord(p, end, usual) || !plot(usual.call, usual.time, usual.fourDigitTime, usual.snr)) break;
-        if (each != nullptr) each(context, usual);
+        if (steady()) {
+            p = each != nullptr ? plotSteady<true>(p, end, stop, each, context, lastStart)
+                                : plotSteady<false>(p, end, stop, nullptr, nullptr, lastStart);
+            if (p >= stop || errors.eventFlagSet()) break;
+        }
+        // One record of any usual shape.
+        CommonRecord common;
+        std::size_t length = 0;
+        if (takeCommonRecord(p, end, common) &&
+            plotClear(view(p, common.callLength), view(p + common.timeOffset, 4), common.fourDigitTime, common.snr)) {
+            length = common.length;
+            if (each != nullptr) {
+                UsualRecord usual;
+                takeUsualRecord(p, end, usual);  // the same record, with all its items
+                each(context, usual);
+            }
+        } else {
+            UsualRecord usual;
+            if (!takeUsualRecord(p, end, usual)) break;
+            if (!plotClear(usual.call, usual.time, usual.fourDigitTime, usual.snr) &&
+                !plot(usual.call, usual.time, usual.fourDigitTime, usual.snr)) {
+                break;
+            }
+            if (each != nullptr) each(context, usual);
+            length = usual.length;
+        }
         lastStart = p;
-        p += usual.length;
-        if (static_cast<std::size_t>(p - first) >= stopAt) break;
+        p += length;
+        if (p >= stop) break;
     }
     if (lastStart != nullptr) takeUsualRecord(lastStart, end, last);  // taken once already: the same again
     return static_cast<std::size_t>(p - first);

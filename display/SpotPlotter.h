@@ -131,7 +131,7 @@ public:
         };
         std::array<Watched, 6> watched_{};
         std::size_t watchedCount_ = 0;
-        std::uint64_t watchedFilter_ = 0;
+        std::array<std::uint64_t, 64> watchedFilter_{};
         // The field of the latest record, not yet written: it covers every
         // field put off before it since the last one written.
         bool fieldOwed_ = false;
@@ -152,6 +152,22 @@ public:
         OwedSpot panelSpot_;
         OwedSpot listSpot_;
         void draw(const OwedSpot& spot);
+        // The colour of a watched call (true), or false with `colour` as it was.
+        bool watchColour(std::string_view call, std::int32_t& colour) const;
+        // plot() for the commonest records: a call of at most 6 bytes, a
+        // time of four digits, and a spot clear of the text rows 22 and 26
+        // to 29, of a watched call or, once the list no longer grows and is
+        // shown, of another. False, with nothing done, for any other record.
+        bool plotClear(std::string_view call, std::string_view time, std::int32_t fourDigitTime, std::int16_t snr);
+        // Whether the run stands where plotSteady may take records, and
+        // plotSteady itself: records from p until one it does not take, the
+        // event flag is set or a record ends at or past `stop`; returns
+        // where it stopped, `lastStart` the last record's start if it took one.
+        bool steady();
+        template <bool Observed>
+        const std::uint8_t* plotSteady(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t* stop,
+                                       void (*each)(void*, const UsualRecord&), void* context,
+                                       const std::uint8_t*& lastStart);
         // Statements 267 to 277 for another call; true.
         bool plotListOf(std::string_view call, bool grows);
         // rowsShowList(), kept while nothing can change it: drawing on rows

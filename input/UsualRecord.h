@@ -42,6 +42,35 @@ inline constexpr std::size_t kLongestUsualCall = 16;
 
 inline bool takeUsualRecord(const std::uint8_t* first, const std::uint8_t* end, UsualRecord& record);
 
+// A record of the usual shape that is also of the commonest one, a time of
+// four digits and a line end within the record's first 32 bytes, taken in
+// fewer steps: only what plotting it needs.
+struct CommonRecord {
+    std::uint32_t callLength = 0;  // the call is the record's first bytes
+    std::uint32_t timeOffset = 0;  // where the time's four digits start
+    std::int32_t fourDigitTime = 0;
+    std::int16_t snr = 0;
+    std::uint32_t length = 0;  // bytes of the record and its line end
+};
+// Contract: true only when takeUsualRecord takes the record at `first`
+// with these items (its call, its time, fourDigitTime, snr, length); false
+// for a record that takeUsualRecord may still take. Reads 64 bytes from
+// `first`, so false when fewer are there.
+inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record);
+
+// The first four bytes at 44 or below from a record's start (see
+// lowByteMask64), as offsets from it; 64 or more for one that is not among
+// the first 64 bytes or not there at all.
+struct UsualRecordStops {
+    std::uint32_t afterCall, afterSecond, afterTime, lineEnd;
+};
+// What takeUsualRecord answers for the record at `first`, with `available`
+// bytes from it, once its first four stops are known: every test of the
+// usual shape but finding the stops. The one home of those tests, for
+// takeUsualRecord and UsualRecordScanner alike.
+inline bool usualRecordAtStops(const std::uint8_t* first, std::size_t available, const UsualRecordStops& at,
+                               UsualRecord& record);
+
 // Bit i set when first[i] is 44 (comma) or below: the bytes at which an
 // unquoted item can stop, and every byte a usual record's items may not
 // hold. Reads 64 bytes (SSE2 on x86-64, eight bytes at a time elsewhere).
@@ -142,19 +171,69 @@ inline bool takeUsualRecord(const std::uint8_t* first, const std::uint8_t* end, 
         }
     }
     // The first four stops: three commas and a line end. A missing stop
-    // counts as 64, which fails every test below.
+    // counts as 64, which fails every test of usualRecordAtStops.
     const auto next = [&stops]() {
         const auto at = static_cast<std::uint32_t>(std::countr_zero(stops));
         stops &= stops - 1;
         return at;
     };
     const std::uint32_t afterCall = next();
-    if (afterCall - 1 >= kLongestUsualCall || first[afterCall] != kComma) return false;  // 1 to 16 bytes
     const std::uint32_t afterSecond = next();
-    if (afterSecond >= 64 || first[afterSecond] != kComma) return false;
     const std::uint32_t afterTime = next();
-    if (afterTime >= 64 || first[afterTime] != kComma) return false;
     const std::uint32_t lineEnd = next();
+    return usualRecordAtStops(first, available, {afterCall, afterSecond, afterTime, lineEnd}, record);
+}
+
+inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record) {
+    using namespace usual_record_detail;
+    if (end - first < 64) return false;
+    // The first four stops among the first 32 bytes; a missing one is 32.
+    std::uint32_t stops = static_cast<std::uint32_t>(lowByteMask32(first));
+    const auto afterCall = static_cast<std::uint32_t>(std::countr_zero(stops));
+    stops &= stops - 1;
+    const auto afterSecond = static_cast<std::uint32_t>(std::countr_zero(stops));
+    stops &= stops - 1;
+    const auto afterTime = static_cast<std::uint32_t>(std::countr_zero(stops));
+    stops &= stops - 1;
+    const auto lineEnd = static_cast<std::uint32_t>(std::countr_zero(stops));
+    // Commas and a line end where the usual shape has them, the call 1 to
+    // 16 bytes, the time four bytes, the SNR 1 to 5; the line end among the
+    // 32 bytes, so that the pair and the byte after it lie among the 64.
+    if (afterCall - 1 >= kLongestUsualCall || afterTime - afterSecond != 5 || lineEnd - afterTime - 2 >= 5 ||
+        lineEnd >= 32) {
+        return false;
+    }
+    if (first[afterCall] != kComma || first[afterSecond] != kComma || first[afterTime] != kComma) return false;
+    const std::uint8_t endByte = first[lineEnd];
+    if (endByte != kCr && endByte != kLf) return false;
+    std::uint32_t time = 0;
+    if (!digitsValue(load32(first + afterSecond + 1), 0xFFFFFFFFu, time)) return false;
+    // The SNR: an optional minus and 1 to 4 digits.
+    const std::uint32_t negative = first[afterTime + 1] == '-' ? 1u : 0u;
+    const std::uint32_t digitCount = lineEnd - afterTime - 1 - negative;
+    std::uint32_t magnitude = 0;
+    if (digitCount - 1 >= 4 || !digitsValue(load32(first + lineEnd - 4), topBytes(digitCount), magnitude)) return false;
+    // The other byte of a line end pair, then the byte after, not the end mark.
+    const std::uint32_t pairWith = endByte == kCr ? kLf : kCr;
+    const std::uint32_t after = lineEnd + 1 + (first[lineEnd + 1] == pairWith ? 1u : 0u);
+    if (first[after] == kEndMark) return false;
+    record.callLength = afterCall;
+    record.timeOffset = afterSecond + 1;
+    record.fourDigitTime = static_cast<std::int32_t>(time);
+    const auto value = static_cast<std::int32_t>(magnitude);
+    record.snr = static_cast<std::int16_t>(negative != 0 ? -value : value);
+    record.length = after;
+    return true;
+}
+
+inline bool usualRecordAtStops(const std::uint8_t* first, std::size_t available, const UsualRecordStops& at,
+                               UsualRecord& record) {
+    using namespace usual_record_detail;
+    const std::uint32_t afterCall = at.afterCall, afterSecond = at.afterSecond, afterTime = at.afterTime,
+                        lineEnd = at.lineEnd;
+    if (afterCall - 1 >= kLongestUsualCall || first[afterCall] != kComma) return false;  // 1 to 16 bytes
+    if (afterSecond >= 64 || first[afterSecond] != kComma) return false;
+    if (afterTime >= 64 || first[afterTime] != kComma) return false;
     if (lineEnd >= 64) return false;
     const std::uint8_t endByte = first[lineEnd];
     if (endByte != kCr && endByte != kLf) return false;

@@ -337,6 +337,52 @@ TEST_F(SurfaceTest, ThreeOutlinesMakeTheThirtyTwoPixelDot) {
     EXPECT_EQ(unset, (std::set<Point>{{0, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}}));
 }
 
+// The batch's dot and its single pixels draw what setPixel and the three
+// circles draw, pixel marks included, over a plane that is not blank (the
+// dot's window writes back the bytes around it).
+TEST(PixelBatch, DotsAndPixelsAreWhatSetPixelAndCirclesDraw) {
+    struct Case {
+        int x, y;
+        const char* why;
+    };
+    const Case cases[] = {
+        {320, 240, "in the middle"},
+        {3, 3, "the first place wholly on the surface"},
+        {636, 476, "the last place wholly on the surface: the window ends at the row's end"},
+        {635, 100, "the window still from x - 3"},
+        {637, 100, "past it: pixel by pixel, clipped"},
+        {2, 479, "clipped at the bottom left"},
+        {700, -10, "off the surface"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ErrorState errorsA, errorsB;
+        testing::FakeClock clock;
+        DisplaySurface batchDrawn{errorsA, clock}, plainDrawn{errorsB, clock};
+        for (DisplaySurface* s : {&batchDrawn, &plainDrawn}) {
+            s->selectMode();
+            s->fillBox(c.x - 10, c.y - 10, c.x + 10, c.y + 10, 5);  // something to write back
+            s->startTracking();
+        }
+        {
+            DisplaySurface::PixelBatch batch(batchDrawn);
+            batch.dot(c.x, c.y, 12);
+            DisplaySurface::PixelBatch::Direct direct(batch);
+            direct.setPixel(c.x + 5, c.y, 9);
+            direct.setPixel(c.x - 5, c.y + 1, 9);
+        }
+        plainDrawn.setPixel(c.x, c.y, 12);
+        for (int r : {3, 2, 1}) plainDrawn.drawCircle(c.x, c.y, r, 12);
+        plainDrawn.setPixel(c.x + 5, c.y, 9);
+        plainDrawn.setPixel(c.x - 5, c.y + 1, 9);
+        std::vector<std::uint8_t> a, b;
+        batchDrawn.copyIndexPlane(a);
+        plainDrawn.copyIndexPlane(b);
+        EXPECT_TRUE(sameIndexPlane(b, a));
+        EXPECT_TRUE(batchDrawn.changes() == plainDrawn.changes());
+    }
+}
+
 TEST_F(SurfaceTest, CircleIsClippedAtTheEdges) {
     surface.drawCircle(2, 100, 3, 4);
     EXPECT_EQ(setPixels().size(), 13u);

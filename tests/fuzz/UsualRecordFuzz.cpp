@@ -1,7 +1,7 @@
 // takeUsualRecord against the item reader on arbitrary bytes: whenever it
 // takes a record, the plain reader must read the same four items from the
-// same bytes, raise nothing, and stop where it says
-// (tests/support/UsualRecordCheck.h).
+// same bytes, raise nothing, and stop where it says; and takeCommonRecord
+// against takeUsualRecord (tests/support/UsualRecordCheck.h).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::string difference = kestrel::testing::usualRecordDifference(bytes);
+    std::string difference = kestrel::testing::usualRecordDifference(bytes);
+    if (difference.empty()) difference = kestrel::testing::commonRecordDifference(bytes);
     if (!difference.empty()) {
         std::fprintf(stderr, "usual record read otherwise than the reader reads it: %s\n", difference.c_str());
         std::abort();

@@ -63,13 +63,54 @@ TEST(UsualRecord, TakesTheUsualShapeAndLeavesTheRest) {
         bool taken = false;
         EXPECT_EQ(testing::usualRecordDifference(c.bytes, &taken), "");
         EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(testing::commonRecordDifference(c.bytes), "");
     }
+}
+
+TEST(CommonRecord, TakesTheCommonestShapeAndLeavesTheRest) {
+    const std::vector<Case> cases{
+        {"Q4TQE,FN42,1234,-15\r\nQ", true, "the usual record"},
+        {"Q4TQE,FN42,1234,-15\nQ", true, "LF alone"},
+        {"Q4TQE,FN42,1234,-15\rQ", true, "CR alone"},
+        {"Q4TQE,FN42,1234,-15\n\rQ", true, "LF CR"},
+        {"Q4TQE,FN42,1234,-15\r\r", true, "CR, then an empty line: the next record's"},
+        {"Q,,0000,0\r\nQ", true, "a call of one byte, an empty second item"},
+        {"Q1A,x,1234,9999\r\nQ", true, "four digits"},
+        {"Q1A,x,1234,-9999\r\nQ", true, "minus and four digits"},
+        {"Q1A,x,1234,-0\r\nQ", true, "minus zero"},
+        {"ABCDEFGHIJKLMNOP,x,1234,1\r\nQ", true, "a call of 16 bytes"},
+        {"ABCDEFGHIJKLMNOP,xxx,1234,-1234\nQ", true, "the line end at the 32nd byte"},
+        {"ABCDEFGHIJKLMNOP,xxxx,1234,-1234\nQ", false, "the line end past the first 32 bytes"},
+        {"Q1A,x,12:34,7\r\nQ", false, "a time that is not four digits"},
+        {"Q1A,x,123,7\r\nQ", false, "a time of three digits"},
+        {"Q1A,x,12345,7\r\nQ", false, "a time of five digits"},
+        {"Q1A,x,1234,10000\r\nQ", false, "five digits"},
+        {"Q1A,x,1234,-\r\nQ", false, "a minus alone"},
+        {"Q1A,x,1234,\r\nQ", false, "no SNR"},
+        {"Q1A,x,1234,+5\r\nQ", false, "a plus"},
+        {"Q1A,x,1234,5,6\r\nQ", false, "a fifth item"},
+        {"Q1A,x,1234,5\r\n\x1A", false, "the end mark after the line end"},
+        {"Q1A,x\t,1234,5\r\nQ", false, "a tab in an item"},
+        {"ABCDEFGHIJKLMNOPQ,x,1234,1\r\nQ", false, "a call of 17 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        bool taken = false;
+        EXPECT_EQ(testing::commonRecordDifference(c.bytes, &taken), "");
+        EXPECT_EQ(taken, c.taken);
+    }
+    // Fewer than 64 bytes are never taken, so that it reads none past the end.
+    CommonRecord record;
+    const std::string shortLog = "Q4TQE,FN42,1234,-15\r\nQ";
+    const auto* first = reinterpret_cast<const std::uint8_t*>(shortLog.data());
+    EXPECT_FALSE(takeCommonRecord(first, first + shortLog.size(), record));
 }
 
 TEST(UsualRecord, RandomRecordsReadAsTheReaderReadsThem) {
     std::mt19937 rng(33);
     const std::string alphabet = "Q1AB-,\r\n \t\"&.+09\x1A\xC4";
     int taken = 0;
+    int takenCommon = 0;
     for (int i = 0; i < 40000; ++i) {
         std::string bytes;
         if (i % 2 == 0) {
@@ -84,8 +125,12 @@ TEST(UsualRecord, RandomRecordsReadAsTheReaderReadsThem) {
         bool took = false;
         ASSERT_EQ(testing::usualRecordDifference(bytes, &took), "") << bytes;
         taken += took ? 1 : 0;
+        bool tookCommon = false;
+        ASSERT_EQ(testing::commonRecordDifference(bytes, &tookCommon), "") << bytes;
+        takenCommon += tookCommon ? 1 : 0;
     }
     EXPECT_GT(taken, 10000) << "the usual shape was hardly ever met";
+    EXPECT_GT(takenCommon, 10000) << "the commonest shape was hardly ever met";
 }
 
 TEST(UsualRecord, LowByteMaskMarksTheBytesUpToTheComma) {

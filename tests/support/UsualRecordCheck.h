@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/ErrorState.h"
 #include "input/ItemReader.h"
@@ -45,6 +46,31 @@ inline std::string usualRecordDifference(const std::string& bytes, bool* taken =
     if (reader.hasMetEnd(1) || reader.atEnd(1)) return "the reader met the end";
     const bool fourDigits = time.size() == 4 && time.find_first_not_of("0123456789") == std::string::npos;
     if (usual.fourDigitTime != (fourDigits ? std::stoi(time) : -1)) return "four-digit time " + std::to_string(usual.fourDigitTime);
+    return "";
+}
+
+// takeCommonRecord against takeUsualRecord on `bytes` followed by blanks up
+// to 64 bytes (takeCommonRecord wants 64): when it takes the record, so must
+// takeUsualRecord, with the same call, time, SNR and length. Returns what
+// differs, or "".
+inline std::string commonRecordDifference(const std::string& bytes, bool* taken = nullptr) {
+    std::string padded = bytes;
+    if (padded.size() < 64) padded.append(64 - padded.size(), ' ');
+    const auto* first = reinterpret_cast<const std::uint8_t*>(padded.data());
+    const auto* end = first + padded.size();
+    CommonRecord common;
+    const bool took = takeCommonRecord(first, end, common);
+    if (taken != nullptr) *taken = took;
+    if (!took) return "";
+    UsualRecord usual;
+    if (!takeUsualRecord(first, end, usual)) return "not a record of the usual shape";
+    const std::string_view call(padded.data(), common.callLength);
+    const std::string_view time(padded.data() + common.timeOffset, 4);
+    if (call != usual.call) return "call " + std::string(usual.call) + " / " + std::string(call);
+    if (time != usual.time) return "time " + std::string(usual.time) + " / " + std::string(time);
+    if (common.fourDigitTime != usual.fourDigitTime) return "four-digit time " + std::to_string(usual.fourDigitTime) + " / " + std::to_string(common.fourDigitTime);
+    if (common.snr != usual.snr) return "snr " + std::to_string(usual.snr) + " / " + std::to_string(common.snr);
+    if (common.length != usual.length) return "length " + std::to_string(usual.length) + " / " + std::to_string(common.length);
     return "";
 }
 
