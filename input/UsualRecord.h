@@ -187,15 +187,17 @@ inline bool takeUsualRecord(const std::uint8_t* first, const std::uint8_t* end, 
 inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record) {
     using namespace usual_record_detail;
     if (end - first < 64) return false;
-    // The first four stops among the first 32 bytes; a missing one is 32.
-    std::uint32_t stops = static_cast<std::uint32_t>(lowByteMask32(first));
-    const auto afterCall = static_cast<std::uint32_t>(std::countr_zero(stops));
+    // The first four stops among the first 32 bytes; a missing one is 32 or
+    // more. Four stand-in stops above the 32 keep the word from running out,
+    // so no count of zeros meets an empty word.
+    std::uint64_t stops = lowByteMask32(first) | (std::uint64_t{0xF} << 32);
+    const auto afterCall = static_cast<std::uint32_t>(__builtin_ctzll(stops));
     stops &= stops - 1;
-    const auto afterSecond = static_cast<std::uint32_t>(std::countr_zero(stops));
+    const auto afterSecond = static_cast<std::uint32_t>(__builtin_ctzll(stops));
     stops &= stops - 1;
-    const auto afterTime = static_cast<std::uint32_t>(std::countr_zero(stops));
+    const auto afterTime = static_cast<std::uint32_t>(__builtin_ctzll(stops));
     stops &= stops - 1;
-    const auto lineEnd = static_cast<std::uint32_t>(std::countr_zero(stops));
+    const auto lineEnd = static_cast<std::uint32_t>(__builtin_ctzll(stops));
     // Commas and a line end where the usual shape has them, the call 1 to
     // 16 bytes, the time four bytes, the SNR 1 to 5; the line end among the
     // 32 bytes, so that the pair and the byte after it lie among the 64.
