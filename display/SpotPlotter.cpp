@@ -572,10 +572,12 @@ inline bool SpotPlotter::QuickRun::plotListOf(std::string_view call, bool grows)
 // The steady state of a long run: the list no longer grows and rows 26 to
 // 29 show it, no field longer than the usual one is owed, no error is
 // pending and no text is put off outside row 22. Then a record of the
-// commonest shape with a call of at most 6 bytes and a spot clear of rows
-// 22 and 26 to 29 does what plotClear does, and nothing it does ends the
-// steady state: its pixel goes straight into the planes, and what it owes
-// is written to the run once, for the last record taken.
+// commonest shape with a call of at most 6 bytes does what plot() does,
+// and nothing it does ends the steady state, unless its spot is one that
+// plot() settles the run for or that makes rows 26 to 29 be written again;
+// plotSteady leaves those to plot(). What the records owe (the last one's
+// field, the cursor, a spot under the next text) is written to the run
+// once, after the last record taken.
 bool SpotPlotter::QuickRun::steady() {
     return longestOwed_ <= kPanelFieldWidth && plotter_.listComplete() && rowsShowList() && !batch_.errorPending() &&
            !batch_.putOffMeets(0, kPanelRowBox.top - 1) && !batch_.putOffMeets(kPanelRowBox.bottom + 1, DisplaySurface::kHeight - 1);
@@ -589,7 +591,11 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
     DisplaySurface::PixelBatch::Direct direct(batch_);
     const std::uint8_t* last = nullptr;
     bool lastWatched = false;
-    bool anyOther = false;
+    OwedSpot panelSpot = panelSpot_;
+    OwedSpot listSpot = listSpot_;
+    // Every field of the run is the usual one, so the field's cells end at
+    // column 71 from the first record on.
+    constexpr int kFieldRight = (kPanelFieldColumn - 1 + kPanelFieldWidth) * kCellW - 1;
     while (p < stop && !errors.eventFlagSet()) {
         CommonRecord record;
         if (!takeCommonRecord(p, end, record) || record.callLength > 6) break;
@@ -597,14 +603,41 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
         const int screenY = kChartBaseY - up_[static_cast<std::uint16_t>(record.snr)];
         std::int32_t colour = kTextColour;
         const bool watched = watchColour(std::string_view(reinterpret_cast<const char*>(p), record.callLength), colour);
-        if (watched) {
-            if (!clearOfTextRows(screenY - DisplaySurface::kDotRadius, screenY + DisplaySurface::kDotRadius)) break;
-            batch_.dot(screenX, screenY, colour);
+        const int reach = watched ? DisplaySurface::kDotRadius : 0;
+        const OwedSpot drawing{true, watched, screenX, screenY, colour};
+        if (clearOfTextRows(screenY - reach, screenY + reach)) {  // the usual case
+            if (watched) {
+                batch_.dot(screenX, screenY, colour);
+            } else {
+                direct.setPixel(screenX, screenY, kTextColour);
+            }
+            panelSpot.owed = false;
         } else {
-            if (!clearOfTextRows(screenY, screenY)) break;
-            direct.setPixel(screenX, screenY, kTextColour);
-            anyOther = true;
+            const PixelBox spot{screenX - reach, screenY - reach, screenX + reach, screenY + reach};
+            if (kPanelRowBox.meetsRows(spot)) {
+                if (kLabelBox.holds(spot) || kFieldBox.holds(spot)) {
+                    panelSpot = drawing;  // the next field and label cover it
+                } else if (spot.meetsColumns(kLabelBox.left, kLabelBox.right) || spot.meetsColumns(kFieldBox.left, kFieldRight)) {
+                    break;  // drawn after the field owed: plot() settles first
+                } else {
+                    // Clear of the label and the field: drawn now, over
+                    // the text put off there if it reaches the spot.
+                    panelSpot.owed = false;
+                    if (watched) {
+                        batch_.dot(screenX, screenY, colour);
+                    } else {
+                        batch_.setPixel(screenX, screenY, kTextColour);
+                    }
+                }
+            } else {
+                // On rows 26 to 29: only a spot that the list written next
+                // covers, while no other is owed there.
+                if (listSpot.owed || !kListBox.holds(spot)) break;
+                panelSpot.owed = false;
+                if (watched) listSpot = drawing;
+            }
         }
+        if (!watched) listSpot.owed = false;  // the list written here would cover it
         if constexpr (Observed) {
             UsualRecord usual;
             takeUsualRecord(p, end, usual);  // the same record, with all its items
@@ -615,12 +648,12 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
         p += record.length;
     }
     if (last != nullptr) {
-        // What plotClear leaves after the last record.
+        // What plot() leaves after the last record.
         CommonRecord record;
         takeCommonRecord(last, end, record);  // taken once already: the same again
         const auto* text = reinterpret_cast<const char*>(last);
-        panelSpot_.owed = false;
-        if (anyOther) listSpot_.owed = false;
+        panelSpot_ = panelSpot;
+        listSpot_ = listSpot;
         listCursorOwed_ = !lastWatched;
         fieldOwed_ = true;
         call_ = std::string_view(text, record.callLength);
