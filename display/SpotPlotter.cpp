@@ -630,11 +630,22 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
                     }
                 }
             } else {
-                // On rows 26 to 29: only a spot that the list written next
-                // covers, while no other is owed there.
-                if (listSpot.owed || !kListBox.holds(spot)) break;
+                // On rows 26 to 29, while no other spot is owed there: one
+                // that the list written next covers, or one beside the list.
+                if (listSpot.owed) break;
                 panelSpot.owed = false;
-                if (watched) listSpot = drawing;
+                if (kListBox.holds(spot)) {
+                    if (watched) listSpot = drawing;
+                } else if (besideShownList(spot.left, spot.top, spot.right, spot.bottom)) {
+                    if (watched) {
+                        batch_.dot(screenX, screenY, colour);
+                    } else {
+                        direct.setPixel(screenX, screenY, kTextColour);
+                    }
+                    keepListShown();
+                } else {
+                    break;
+                }
             }
         }
         if (!watched) listSpot.owed = false;  // the list written here would cover it
@@ -712,12 +723,31 @@ std::size_t SpotPlotter::QuickRun::plotRecords(const std::uint8_t* first, const 
 
 void SpotPlotter::QuickRun::draw(const OwedSpot& spot) {
     const int reach = spot.dot ? DisplaySurface::kDotRadius : 0;
-    if (kListRowsBox.meetsRows(PixelBox{spot.x - reach, spot.y - reach, spot.x + reach, spot.y + reach})) listShownKnown_ = false;
+    const PixelBox box{spot.x - reach, spot.y - reach, spot.x + reach, spot.y + reach};
+    const bool besideList = besideShownList(box.left, box.top, box.right, box.bottom);
+    if (kListRowsBox.meetsRows(box)) listShownKnown_ = false;
     if (spot.dot) {
         batch_.dot(spot.x, spot.y, spot.colour);
     } else {
         batch_.setPixel(spot.x, spot.y, spot.colour);
     }
+    if (besideList) keepListShown();
+}
+
+// A spot on rows 26 to 29 left or right of the list's cells (columns 19 to
+// 74, which the list and its blanks are written in) leaves the rows
+// showing the list: only their versions change.
+bool SpotPlotter::QuickRun::besideShownList(int left, int top, int right, int bottom) {
+    const PixelBox spot{left, top, right, bottom};
+    return kListRowsBox.meetsRows(spot) && !spot.meetsColumns(kListBox.left, kListBox.right) && rowsShowList();
+}
+
+void SpotPlotter::QuickRun::keepListShown() {
+    for (int i = 0; i < 4; ++i) {
+        plotter_.shown_.rowVersions[static_cast<std::size_t>(i)] = plotter_.surface_.rowVersion(kOthersRows[i]);
+    }
+    listShownKnown_ = true;
+    listShown_ = true;
 }
 
 void SpotPlotter::QuickRun::settle() {

@@ -152,6 +152,11 @@ public:
         OwedSpot panelSpot_;
         OwedSpot listSpot_;
         void draw(const OwedSpot& spot);
+        // Whether a spot in the pixels left..right, top..bottom lies on rows
+        // 26 to 29 beside the list's cells while they show the list; and
+        // the rows then taken as still showing it, once the spot is drawn.
+        bool besideShownList(int left, int top, int right, int bottom);
+        void keepListShown();
         // The colour of a watched call (true), or false with `colour` as it was.
         bool watchColour(std::string_view call, std::int32_t& colour) const;
         // plot() for the commonest records: a call of at most 6 bytes, a
