@@ -18,8 +18,21 @@ struct RgbImage {
     std::vector<std::uint8_t> rgb;  // width * height * 3 bytes
 };
 
-// Writes `image` to `path`. On failure returns false and says why in `error`.
-bool writeRgbPng(const std::string& path, const RgbImage& image, std::string& error);
+// How writeRgbPng lays the picture out in the file. Either way the file has
+// an sRGB chunk and decodes to the same pixels.
+enum class Encoding {
+    // A picture of at most 256 colours as palette indices (8 bits, no row
+    // filter, zlib's fastest level), any other as Rgb. The chart's 16
+    // colours encode in a fraction of Rgb's time, into a smaller file.
+    Indexed,
+    // 8-bit RGB at libpng's default compression and row filters.
+    Rgb,
+};
+
+// Writes `image` to `path`. On failure returns false, leaves no file at
+// `path` and says why in `error`.
+bool writeRgbPng(const std::string& path, const RgbImage& image, std::string& error,
+                 Encoding encoding = Encoding::Indexed);
 
 // Reads any PNG and converts it to 8-bit RGB (alpha dropped, palettes
 // expanded). On failure returns false, leaves `image` empty and says why.
