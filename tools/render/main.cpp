@@ -282,6 +282,11 @@ int main(int argc, char** argv) {
     kestrel::ProgramOptions options;
     // No window here: the pictures are taken at the end of refresh passes.
     options.presentation = kestrel::ProgramOptions::Presentation::None;
+    // A pass can only resume from the checkpoints of the pass before it. In
+    // a run of one refresh pass nothing would use them, and keeping them
+    // (hashing every byte of the log, copying the surface now and then)
+    // costs a tenth of a long log's pass. The pass is the same either way.
+    if (passes == 1 && (every == 0 || passesGiven)) options.resume = kestrel::RefreshPass::Resume::Off;
     options.afterPass = [&](kestrel::Program& program, bool refreshPass) {
         if (stopSignal != 0) {
             program.requestExit();
