@@ -1,9 +1,11 @@
-// writeRgbPng's indexed encoding, the one kestrel-render writes, against
-// the plain RGB one: whatever the picture, both files decode to the same
-// pixels, and a picture of more than 256 colours falls back to RGB.
+// writeRgbPng's indexed encoding against the plain RGB one: whatever the
+// picture, both files decode to the same pixels, and a picture of more than
+// 256 colours falls back to RGB. writeIndexedPng, which kestrel-render
+// writes with, decodes to each index's palette colour.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,62 @@ TEST(PngFile, TheIndexedEncodingDecodesAsTheRgbOne) {
         const std::string again = (dir.folder() / "again.png").string();
         ASSERT_TRUE(png::writeRgbPng(again, c.image, error)) << error;
         EXPECT_EQ(bytesOf(again), bytesOf(indexed)) << "the same picture gave another file";
+    }
+}
+
+// kestrel-render's picture: the surface's 16 palette entries as they stand.
+TEST(PngFile, AnIndexedPictureDecodesThroughItsPalette) {
+    struct IndexedCase {
+        const char* why;
+        std::vector<std::array<std::uint8_t, 3>> palette;
+        std::vector<std::uint8_t> indices;  // 4 x 2
+    };
+    std::vector<std::array<std::uint8_t, 3>> full;
+    for (int i = 0; i < 256; ++i) full.push_back({static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(255 - i)});
+    const IndexedCase cases[] = {
+        {"entries used out of order, some not at all", {{0, 0, 0}, {0, 0, 170}, {255, 255, 85}, {255, 255, 255}},
+         {3, 3, 0, 2, 2, 2, 0, 3}},
+        {"two entries of one colour", {{1, 2, 3}, {1, 2, 3}, {9, 9, 9}}, {0, 1, 0, 1, 2, 1, 0, 0}},
+        {"one entry", {{7, 7, 7}}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"256 entries, the last used", full, {255, 0, 128, 255, 1, 254, 2, 253}},
+    };
+    testing::ScratchDir dir;
+    for (const IndexedCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const png::IndexedImage image{4, 2, c.palette, c.indices};
+        const std::string path = (dir.folder() / "indexed.png").string();
+        std::string error;
+        ASSERT_TRUE(png::writeIndexedPng(path, image, error)) << error;
+        EXPECT_EQ(colourType(bytesOf(path)), 3);
+        png::RgbImage decoded;
+        ASSERT_TRUE(png::readRgbPng(path, decoded, error)) << error;
+        std::vector<std::uint8_t> expected;
+        for (const std::uint8_t index : c.indices) expected.insert(expected.end(), c.palette[index].begin(), c.palette[index].end());
+        EXPECT_EQ(decoded.width, 4);
+        EXPECT_EQ(decoded.height, 2);
+        EXPECT_TRUE(decoded.rgb == expected);
+    }
+}
+
+TEST(PngFile, AnIndexedPictureThatDoesNotHoldTogetherIsRefused) {
+    struct BadCase {
+        const char* why;
+        png::IndexedImage image;
+    };
+    const BadCase cases[] = {
+        {"an index past the palette", {2, 1, {{0, 0, 0}, {1, 1, 1}}, {1, 2}}},
+        {"no palette", {2, 1, {}, {0, 0}}},
+        {"257 colours", {2, 1, std::vector<std::array<std::uint8_t, 3>>(257), {0, 0}}},
+        {"fewer indices than pixels", {2, 2, {{0, 0, 0}}, {0, 0, 0}}},
+    };
+    testing::ScratchDir dir;
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = (dir.folder() / "bad.png").string();
+        std::string error;
+        EXPECT_FALSE(png::writeIndexedPng(path, c.image, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(fs::exists(path));
     }
 }
 

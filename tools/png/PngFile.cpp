@@ -14,24 +14,21 @@ namespace {
 
 // The picture as palette indices, when it has at most 256 colours: in the
 // order they first appear, so that a picture always gives the same file.
-struct Indexed {
-    std::vector<png_color> palette;
-    std::vector<png_byte> indices;  // one per pixel
-};
-
-bool toIndexed(const RgbImage& image, Indexed& out) {
+bool toIndexed(const RgbImage& image, IndexedImage& out) {
+    out.width = image.width;
+    out.height = image.height;
     const std::size_t pixels = image.rgb.size() / 3;
     out.indices.resize(pixels);
     std::array<std::uint32_t, 256> keys{};
     std::size_t colours = 0;
     const std::uint8_t* rgb = image.rgb.data();
-    png_byte* index = out.indices.data();
+    std::uint8_t* index = out.indices.data();
     const auto keyOf = [](const std::uint8_t* at) {
         return std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
     };
     // Most pixels continue a run of the one before: one comparison.
     std::uint32_t lastKey = ~keyOf(rgb);
-    png_byte lastIndex = 0;
+    std::uint8_t lastIndex = 0;
     for (std::size_t i = 0; i < pixels; ++i, rgb += 3) {
         const std::uint32_t key = keyOf(rgb);
         if (key != lastKey) {
@@ -40,10 +37,10 @@ bool toIndexed(const RgbImage& image, Indexed& out) {
             if (at == colours) {
                 if (colours == keys.size()) return false;
                 keys[colours++] = key;
-                out.palette.push_back(png_color{rgb[0], rgb[1], rgb[2]});
+                out.palette.push_back({rgb[0], rgb[1], rgb[2]});
             }
             lastKey = key;
-            lastIndex = static_cast<png_byte>(at);
+            lastIndex = static_cast<std::uint8_t>(at);
         }
         index[i] = lastIndex;
     }
@@ -65,7 +62,7 @@ extern "C" void onPngError(png_structp png, png_const_charp message) {
 extern "C" void onPngWarning(png_structp, png_const_charp) {}
 
 // Only plain data lives in this frame, which a long jump leaves.
-bool writeIndexed(std::FILE* file, const RgbImage& image, const Indexed& indexed, png_bytep* rows, ErrorJump& error) {
+bool writeIndexed(std::FILE* file, const IndexedImage& image, const png_color* palette, png_bytep* rows, ErrorJump& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
     if (png == nullptr) {
         std::snprintf(error.message, sizeof error.message, "out of memory");
@@ -80,7 +77,7 @@ bool writeIndexed(std::FILE* file, const RgbImage& image, const Indexed& indexed
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, indexed.palette.data(), static_cast<int>(indexed.palette.size()));
+    png_set_PLTE(png, info, palette, static_cast<int>(image.palette.size()));
     // As libpng's simplified writer marks an 8-bit picture.
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     // Runs of one index: row filters find nothing, and the fastest level
@@ -94,10 +91,12 @@ bool writeIndexed(std::FILE* file, const RgbImage& image, const Indexed& indexed
     return true;
 }
 
-bool writeIndexedFile(const std::string& path, const RgbImage& image, const Indexed& indexed, std::string& error) {
+bool writeIndexedFile(const std::string& path, const IndexedImage& image, std::string& error) {
+    std::vector<png_color> palette;
+    for (const auto& colour : image.palette) palette.push_back(png_color{colour[0], colour[1], colour[2]});
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
     for (std::size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = const_cast<png_bytep>(indexed.indices.data()) + y * static_cast<std::size_t>(image.width);
+        rows[y] = const_cast<png_bytep>(image.indices.data()) + y * static_cast<std::size_t>(image.width);
     }
     std::FILE* const file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
@@ -105,7 +104,7 @@ bool writeIndexedFile(const std::string& path, const RgbImage& image, const Inde
         return false;
     }
     ErrorJump jump{};
-    if (!writeIndexed(file, image, indexed, rows.data(), jump)) {
+    if (!writeIndexed(file, image, palette.data(), rows.data(), jump)) {
         std::fclose(file);
         std::remove(path.c_str());
         error = path + ": " + jump.message;
@@ -151,10 +150,29 @@ bool writeRgbPng(const std::string& path, const RgbImage& image, std::string& er
         return false;
     }
     if (encoding == Encoding::Indexed) {
-        Indexed indexed;
-        if (toIndexed(image, indexed)) return writeIndexedFile(path, image, indexed, error);
+        IndexedImage indexed;
+        if (toIndexed(image, indexed)) return writeIndexedFile(path, indexed, error);
     }
     return writeRgbFile(path, image, error);
+}
+
+bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::string& error) {
+    const std::size_t expected = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    if (image.width <= 0 || image.height <= 0 || image.indices.size() != expected) {
+        error = "picture size does not match its buffer";
+        return false;
+    }
+    if (image.palette.empty() || image.palette.size() > 256) {
+        error = "a palette must have 1 to 256 colours";
+        return false;
+    }
+    for (const std::uint8_t index : image.indices) {
+        if (index >= image.palette.size()) {
+            error = "a pixel's index lies past the palette";
+            return false;
+        }
+    }
+    return writeIndexedFile(path, image, error);
 }
 
 bool readRgbPng(const std::string& path, RgbImage& image, std::string& error) {

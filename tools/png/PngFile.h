@@ -6,6 +6,7 @@
 // program itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,15 @@ struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;  // width * height * 3 bytes
+};
+
+// A picture of palette indices, as DisplaySurface::copyIndexPlane gives
+// it, and the colours of its palette.
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::array<std::uint8_t, 3>> palette;  // 1 to 256 colours
+    std::vector<std::uint8_t> indices;                 // width * height, each below palette.size()
 };
 
 // How writeRgbPng lays the picture out in the file. Either way the file has
@@ -33,6 +43,12 @@ enum class Encoding {
 // `path` and says why in `error`.
 bool writeRgbPng(const std::string& path, const RgbImage& image, std::string& error,
                  Encoding encoding = Encoding::Indexed);
+
+// Writes `image` as writeRgbPng's Indexed encoding does, with its palette
+// as it stands (unused or repeated colours included), without the work of
+// finding the colours of an RGB picture. On failure returns false, leaves
+// no file at `path` and says why in `error`.
+bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::string& error);
 
 // Reads any PNG and converts it to 8-bit RGB (alpha dropped, palettes
 // expanded). On failure returns false, leaves `image` empty and says why.
