@@ -131,6 +131,9 @@ TEST(PngFile, AnIndexedPictureThatDoesNotHoldTogetherIsRefused) {
         {"no palette", {2, 1, {}, {0, 0}}},
         {"257 colours", {2, 1, std::vector<std::array<std::uint8_t, 3>>(257), {0, 0}}},
         {"fewer indices than pixels", {2, 2, {{0, 0, 0}}, {0, 0, 0}}},
+        // libpng refuses it once the file is open: its error jumps back,
+        // and the file begun is removed.
+        {"wider than libpng writes", {1'000'001, 1, {{0, 0, 0}}, std::vector<std::uint8_t>(1'000'001)}},
     };
     testing::ScratchDir dir;
     for (const BadCase& c : cases) {
