@@ -1,9 +1,10 @@
-// PngFile: 8-bit RGB pictures to and from PNG files, over libpng.
+// PngFile: pictures to and from PNG files, over libpng.
 //
-// A picture is width x height pixels of 3 bytes (red, green, blue), row by
-// row from the top-left, as DisplaySurface::snapshot gives it. Used by the
-// golden-image tests and by tools that render the chart; never by the
-// program itself.
+// An RGB picture is width x height pixels of 3 bytes (red, green, blue),
+// row by row from the top-left, as DisplaySurface::snapshot gives it; an
+// indexed one is a palette index a pixel, as copyIndexPlane gives it. Used
+// by the golden-image tests and by tools that render the chart; never by
+// the program itself.
 #pragma once
 
 #include <array>
