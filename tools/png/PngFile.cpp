@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csetjmp>
@@ -166,11 +167,9 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::st
         error = "a palette must have 1 to 256 colours";
         return false;
     }
-    for (const std::uint8_t index : image.indices) {
-        if (index >= image.palette.size()) {
-            error = "a pixel's index lies past the palette";
-            return false;
-        }
+    if (*std::max_element(image.indices.begin(), image.indices.end()) >= image.palette.size()) {
+        error = "a pixel's index lies past the palette";
+        return false;
     }
     return writeIndexedFile(path, image, error);
 }
