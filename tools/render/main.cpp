@@ -298,8 +298,9 @@ int main(int argc, char** argv) {
     options.presentation = kestrel::ProgramOptions::Presentation::None;
     // A pass can only resume from the checkpoints of the pass before it. In
     // a run of one refresh pass nothing would use them, and keeping them
-    // (hashing every byte of the log, copying the surface now and then)
-    // costs a tenth of a long log's pass. The pass is the same either way.
+    // (hashing every byte of the log, tracking every pixel set, copying the
+    // surface now and then) costs a tenth of a long log's pass. The pass is
+    // the same either way.
     if (passes == 1 && (every == 0 || passesGiven)) options.resume = kestrel::RefreshPass::Resume::Off;
     options.afterPass = [&](kestrel::Program& program, bool refreshPass) {
         if (stopSignal != 0) {
