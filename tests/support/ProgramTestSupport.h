@@ -40,6 +40,7 @@ public:
     std::optional<std::uint32_t> run(int exitAfterPasses = 0) {
         ProgramOptions options;
         options.presentation = presentation;
+        options.resume = resume;
         options.afterPass = [this, exitAfterPasses](Program& program, bool refresh) {
             PassSeen seen;
             seen.number = static_cast<int>(passes.size()) + 1;
@@ -67,6 +68,7 @@ public:
 
     platform::HeadlessPlatform headless;
     ProgramOptions::Presentation presentation = ProgramOptions::Presentation::OnChange;
+    RefreshPass::Resume resume = RefreshPass::Resume::On;
     std::vector<PassSeen> passes;
     std::function<void(Program&, const PassSeen&)> onPass;
     std::optional<std::uint32_t> exitCode;

@@ -60,6 +60,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -120,10 +121,23 @@ int help() {
     return 0;
 }
 
-bool writePicture(const std::string& path, const std::vector<std::uint8_t>& picture) {
-    const kestrel::png::RgbImage image{kestrel::DisplaySurface::kWidth, kestrel::DisplaySurface::kHeight, picture};
+// The picture at the end of a refresh pass. The pass settles the surface
+// at its end (the text it put off is written), so the plane's indices
+// through its palette are what snapshot() shows; taken as they stand they
+// need no turning into RGB and back for the file.
+void takePicture(const kestrel::DisplaySurface& surface, kestrel::png::IndexedImage& picture) {
+    picture.width = kestrel::DisplaySurface::kWidth;
+    picture.height = kestrel::DisplaySurface::kHeight;
+    surface.copyIndexPlane(picture.indices);
+    // As snapshot() reads an index.
+    for (std::uint8_t& index : picture.indices) index &= 0x0F;
+    picture.palette.resize(16);
+    for (int i = 0; i < 16; ++i) picture.palette[static_cast<std::size_t>(i)] = surface.paletteEntry(i);
+}
+
+bool writePicture(const std::string& path, const kestrel::png::IndexedImage& picture) {
     std::string error;
-    if (!kestrel::png::writeRgbPng(path, image, error)) {
+    if (!kestrel::png::writeIndexedPng(path, picture, error)) {
         std::cerr << "kestrel-render: cannot write " << path << ": " << error << '\n';
         return false;
     }
@@ -132,7 +146,7 @@ bool writePicture(const std::string& path, const std::vector<std::uint8_t>& pict
 
 // Writes the picture beside `path` under a hidden name, then renames it over
 // `path`: a reader of `path` sees the old picture or the new one, whole.
-bool replacePicture(const std::string& path, const std::vector<std::uint8_t>& picture) {
+bool replacePicture(const std::string& path, const kestrel::png::IndexedImage& picture) {
     const std::filesystem::path target(path);
     std::string hidden(1, '.');
     hidden.append(target.filename().string()).append(".new-").append(std::to_string(::getpid()));
@@ -276,12 +290,18 @@ int main(int argc, char** argv) {
         return Answer::No;
     });
 
-    std::vector<std::uint8_t> picture;
+    kestrel::png::IndexedImage picture;
     long refreshPasses = 0;
     bool pictureFailed = false;
     kestrel::ProgramOptions options;
     // No window here: the pictures are taken at the end of refresh passes.
     options.presentation = kestrel::ProgramOptions::Presentation::None;
+    // A pass can only resume from the checkpoints of the pass before it. In
+    // a run of one refresh pass nothing would use them, and keeping them
+    // (hashing every byte of the log, tracking every pixel set, copying the
+    // surface now and then) costs a tenth of a long log's pass. The pass is
+    // the same either way.
+    if (passes == 1 && (every == 0 || passesGiven)) options.resume = kestrel::RefreshPass::Resume::Off;
     options.afterPass = [&](kestrel::Program& program, bool refreshPass) {
         if (stopSignal != 0) {
             program.requestExit();
@@ -293,7 +313,7 @@ int main(int argc, char** argv) {
         if (every == 0) headless.clock().setTimeLimitMs(headless.clock().nowMs() + kRefreshGuardMs);
         if (every > 0) {
             reportsThisRefresh = 0;
-            program.surface().snapshot(picture);
+            takePicture(program.surface(), picture);
             if (!replacePicture(outPath, picture)) pictureFailed = true;
             if (pictureFailed || (passesGiven && refreshPasses == passes)) {
                 program.requestExit();
@@ -304,7 +324,7 @@ int main(int argc, char** argv) {
             return;
         }
         if (refreshPasses != passes) return;
-        program.surface().snapshot(picture);
+        takePicture(program.surface(), picture);
         program.requestExit();
     };
 
@@ -318,9 +338,20 @@ int main(int argc, char** argv) {
         if (pictureFailed || !code) return 2;
         return answeredNo ? 1 : 0;
     }
-    // Ended before the Nth refresh pass (No to a report): the picture as it stands.
-    if (picture.empty()) program.surface().snapshot(picture);
-    if (!writePicture(outPath, picture)) return 2;
+    if (picture.indices.empty()) {
+        // Ended before the Nth refresh pass (No to a report): the picture as
+        // it stands, whatever text is still put off.
+        std::vector<std::uint8_t> rgb;
+        program.surface().snapshot(rgb);
+        std::string error;
+        const kestrel::png::RgbImage image{kestrel::DisplaySurface::kWidth, kestrel::DisplaySurface::kHeight, std::move(rgb)};
+        if (!kestrel::png::writeRgbPng(outPath, image, error)) {
+            std::cerr << "kestrel-render: cannot write " << outPath << ": " << error << '\n';
+            return 2;
+        }
+    } else if (!writePicture(outPath, picture)) {
+        return 2;
+    }
     if (!code) return 2;
     return reports == 0 ? 0 : 1;
 }
