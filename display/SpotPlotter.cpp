@@ -1,6 +1,7 @@
 #include "display/SpotPlotter.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
 
@@ -128,6 +129,19 @@ CallKey keyOf(std::string_view call) {
     }
     return key;
 }
+
+// A call of 1 to 8 bytes, with 8 bytes readable from its start, as one
+// word of its bytes, the others zero: two calls are equal exactly when
+// their words are, as no byte of a call is zero.
+std::uint64_t wordOf(const std::uint8_t* call, std::size_t length) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, call, sizeof word);
+    const unsigned unused = 8 * (8 - static_cast<unsigned>(length));
+    if constexpr (std::endian::native == std::endian::little) return word & (~std::uint64_t{0} >> unused);
+    return word & (~std::uint64_t{0} << unused);
+}
+// One of 4,096 bits for such a word, as filterBit.
+std::uint32_t wordFilterBit(std::uint64_t word) { return static_cast<std::uint32_t>((word * 0x9E3779B97F4A7C15ULL) >> 52); }
 
 // Pixel rectangles of text: the latest-spot panel's row; on it the label's
 // cells (35 to 46) and the field's first 22 (50 to 71), which the next
@@ -431,7 +445,15 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
                               std::all_of(call.begin(), call.end(), [](char c) { return static_cast<std::uint8_t>(c) > ','; });
         if (!possible) continue;
         const CallKey key = keyOf(call);
-        watched_[watchedCount_++] = Watched{key.head, key.tail, call.size(), WatchColours::kColours[k]};
+        std::uint64_t word = 0;
+        if (call.size() <= 8) {
+            std::array<std::uint8_t, 8> bytes{};
+            std::memcpy(bytes.data(), call.data(), call.size());
+            word = wordOf(bytes.data(), call.size());
+            const std::uint32_t wordBit = wordFilterBit(word);
+            wordFilter_[wordBit / 64] |= std::uint64_t{1} << (wordBit % 64);
+        }
+        watched_[watchedCount_++] = Watched{key.head, key.tail, call.size(), word, WatchColours::kColours[k]};
         const std::uint32_t bit = filterBit(key, call.size());
         watchedFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
@@ -524,6 +546,21 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
     return watched;
 }
 
+[[gnu::always_inline]] inline bool SpotPlotter::QuickRun::watchColourShort(const std::uint8_t* call, std::size_t length,
+                                                                           std::int32_t& colour) const {
+    const std::uint64_t word = wordOf(call, length);
+    const std::uint32_t bit = wordFilterBit(word);
+    if (((wordFilter_[bit / 64] >> (bit % 64)) & 1) == 0) return false;
+    bool watched = false;
+    for (std::size_t k = 0; k < watchedCount_; ++k) {
+        if (watched_[k].word == word) {  // zero, never a call's word, for a longer watched call
+            colour = watched_[k].colour;
+            watched = true;
+        }
+    }
+    return watched;
+}
+
 // What plot() does for such a record, in fewer steps: with the field the
 // usual 22 characters and no longer one owed, nothing is settled first,
 // and a spot clear of rows 22 and 26 to 29 is drawn at once, none owed.
@@ -602,7 +639,7 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
         const int screenX = kChartOriginX + across_[static_cast<std::size_t>(record.fourDigitTime)];
         const int screenY = kChartBaseY - up_[static_cast<std::uint16_t>(record.snr)];
         std::int32_t colour = kTextColour;
-        const bool watched = watchColour(std::string_view(reinterpret_cast<const char*>(p), record.callLength), colour);
+        const bool watched = watchColourShort(p, record.callLength, colour);
         const int reach = watched ? DisplaySurface::kDotRadius : 0;
         const OwedSpot drawing{true, watched, screenX, screenY, colour};
         if (clearOfTextRows(screenY - reach, screenY + reach)) {  // the usual case

@@ -127,11 +127,13 @@ public:
         struct Watched {
             std::uint64_t head = 0, tail = 0;
             std::size_t length = 0;
+            std::uint64_t word = 0;  // a call of up to 8 bytes as one word; 0 for a longer one
             std::int32_t colour = 0;
         };
         std::array<Watched, 6> watched_{};
         std::size_t watchedCount_ = 0;
         std::array<std::uint64_t, 64> watchedFilter_{};
+        std::array<std::uint64_t, 64> wordFilter_{};  // the same for the words
         // The field of the latest record, not yet written: it covers every
         // field put off before it since the last one written.
         bool fieldOwed_ = false;
@@ -159,6 +161,8 @@ public:
         void keepListShown();
         // The colour of a watched call (true), or false with `colour` as it was.
         bool watchColour(std::string_view call, std::int32_t& colour) const;
+        // The same for a call of 1 to 8 bytes with 8 bytes readable from its start.
+        bool watchColourShort(const std::uint8_t* call, std::size_t length, std::int32_t& colour) const;
         // plot() for the commonest records: a call of at most 6 bytes, a
         // time of four digits, and a spot clear of the text rows 22 and 26
         // to 29, of a watched call or, once the list no longer grows and is
