@@ -635,7 +635,7 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
     constexpr int kFieldRight = (kPanelFieldColumn - 1 + kPanelFieldWidth) * kCellW - 1;
     while (p < stop && !errors.eventFlagSet()) {
         CommonRecord record;
-        if (!takeCommonRecord(p, end, record) || record.callLength > 6) break;
+        if (!takeCommonRecord(p, end, record, snrTexts_) || record.callLength > 6) break;
         const int screenX = kChartOriginX + across_[static_cast<std::size_t>(record.fourDigitTime)];
         const int screenY = kChartBaseY - up_[static_cast<std::uint16_t>(record.snr)];
         std::int32_t colour = kTextColour;

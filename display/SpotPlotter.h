@@ -134,6 +134,7 @@ public:
         std::size_t watchedCount_ = 0;
         std::array<std::uint64_t, 64> watchedFilter_{};
         std::array<std::uint64_t, 64> wordFilter_{};  // the same for the words
+        SnrTexts snrTexts_;
         // The field of the latest record, not yet written: it covers every
         // field put off before it since the last one written.
         bool fieldOwed_ = false;

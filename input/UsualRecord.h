@@ -19,6 +19,7 @@
 // pass.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -56,7 +57,35 @@ struct CommonRecord {
 // with these items (its call, its time, fourDigitTime, snr, length); false
 // for a record that takeUsualRecord may still take. Reads 64 bytes from
 // `first`, so false when fewer are there.
+class SnrTexts;
 inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record);
+// The same, looking the SNR's text up among those met before.
+inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record, SnrTexts& texts);
+
+// The values of SNR texts of 1 to 4 bytes met before, by their bytes: a
+// log's SNRs are a few dozen texts, and looking one up costs less than
+// reading its digits. A text is added only once its digits were read, so a
+// text found is one that reads as that value. The key is the word of the
+// four bytes before the line end with the bytes before the text cleared
+// (never 0: a text's bytes lie above the comma).
+class SnrTexts {
+public:
+    bool find(std::uint32_t key, std::int16_t& snr) const {
+        const Entry& entry = entries_[slot(key)];
+        if (entry.key != key) return false;
+        snr = entry.snr;
+        return true;
+    }
+    void add(std::uint32_t key, std::int16_t snr) { entries_[slot(key)] = Entry{key, snr}; }
+
+private:
+    static std::size_t slot(std::uint32_t key) { return (key * 0x9E3779B1u) >> 24; }
+    struct Entry {
+        std::uint32_t key = 0;
+        std::int16_t snr = 0;
+    };
+    std::array<Entry, 256> entries_{};
+};
 
 // The first four bytes at 44 or below from a record's start (see
 // lowByteMask64), as offsets from it; 64 or more for one that is not among
@@ -184,8 +213,11 @@ inline bool takeUsualRecord(const std::uint8_t* first, const std::uint8_t* end, 
     return usualRecordAtStops(first, available, {afterCall, afterSecond, afterTime, lineEnd}, record);
 }
 
-inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record) {
-    using namespace usual_record_detail;
+namespace usual_record_detail {
+
+// takeCommonRecord, with `texts` (may be null) to look the SNR up in.
+[[gnu::always_inline]] inline bool takeCommonRecordWith(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record,
+                                                        SnrTexts* texts) {
     if (end - first < 64) return false;
     // The first four stops among the first 32 bytes; a missing one is 32 or
     // more. Four stand-in stops above the 32 keep the word from running out,
@@ -211,10 +243,19 @@ inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end,
     std::uint32_t time = 0;
     if (!digitsValue(load32(first + afterSecond + 1), 0xFFFFFFFFu, time)) return false;
     // The SNR: an optional minus and 1 to 4 digits.
-    const std::uint32_t negative = first[afterTime + 1] == '-' ? 1u : 0u;
-    const std::uint32_t digitCount = lineEnd - afterTime - 1 - negative;
-    std::uint32_t magnitude = 0;
-    if (digitCount - 1 >= 4 || !digitsValue(load32(first + lineEnd - 4), topBytes(digitCount), magnitude)) return false;
+    const std::uint32_t textLength = lineEnd - afterTime - 1;  // 1 to 5
+    const std::uint32_t before = load32(first + lineEnd - 4);
+    const std::uint32_t key = before & topBytes(textLength);
+    std::int16_t snr = 0;
+    if (texts == nullptr || textLength > 4 || !texts->find(key, snr)) {
+        const std::uint32_t negative = first[afterTime + 1] == '-' ? 1u : 0u;
+        const std::uint32_t digitCount = textLength - negative;
+        std::uint32_t magnitude = 0;
+        if (digitCount - 1 >= 4 || !digitsValue(before, topBytes(digitCount), magnitude)) return false;
+        const auto value = static_cast<std::int32_t>(magnitude);
+        snr = static_cast<std::int16_t>(negative != 0 ? -value : value);
+        if (texts != nullptr && textLength <= 4) texts->add(key, snr);
+    }
     // The other byte of a line end pair, then the byte after, not the end mark.
     const std::uint32_t pairWith = endByte == kCr ? kLf : kCr;
     const std::uint32_t after = lineEnd + 1 + (first[lineEnd + 1] == pairWith ? 1u : 0u);
@@ -222,10 +263,19 @@ inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end,
     record.callLength = afterCall;
     record.timeOffset = afterSecond + 1;
     record.fourDigitTime = static_cast<std::int32_t>(time);
-    const auto value = static_cast<std::int32_t>(magnitude);
-    record.snr = static_cast<std::int16_t>(negative != 0 ? -value : value);
+    record.snr = snr;
     record.length = after;
     return true;
+}
+
+}  // namespace usual_record_detail
+
+inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record) {
+    return usual_record_detail::takeCommonRecordWith(first, end, record, nullptr);
+}
+
+inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record, SnrTexts& texts) {
+    return usual_record_detail::takeCommonRecordWith(first, end, record, &texts);
 }
 
 inline bool usualRecordAtStops(const std::uint8_t* first, std::size_t available, const UsualRecordStops& at,

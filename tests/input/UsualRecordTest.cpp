@@ -93,11 +93,16 @@ TEST(CommonRecord, TakesTheCommonestShapeAndLeavesTheRest) {
         {"Q1A,x\t,1234,5\r\nQ", false, "a tab in an item"},
         {"ABCDEFGHIJKLMNOPQ,x,1234,1\r\nQ", false, "a call of 17 bytes"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        bool taken = false;
-        EXPECT_EQ(testing::commonRecordDifference(c.bytes, &taken), "");
-        EXPECT_EQ(taken, c.taken);
+    SnrTexts texts;
+    for (int round = 0; round < 2; ++round) {  // the second time, the texts met are found
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.why);
+            bool taken = false;
+            EXPECT_EQ(testing::commonRecordDifference(c.bytes, &taken), "");
+            EXPECT_EQ(taken, c.taken);
+            EXPECT_EQ(testing::commonRecordDifference(c.bytes, &taken, &texts), "");
+            EXPECT_EQ(taken, c.taken);
+        }
     }
     // Fewer than 64 bytes are never taken, so that it reads none past the end.
     CommonRecord record;
@@ -111,6 +116,7 @@ TEST(UsualRecord, RandomRecordsReadAsTheReaderReadsThem) {
     const std::string alphabet = "Q1AB-,\r\n \t\"&.+09\x1A\xC4";
     int taken = 0;
     int takenCommon = 0;
+    SnrTexts texts;  // kept from record to record, as a run keeps them
     for (int i = 0; i < 40000; ++i) {
         std::string bytes;
         if (i % 2 == 0) {
@@ -128,6 +134,7 @@ TEST(UsualRecord, RandomRecordsReadAsTheReaderReadsThem) {
         bool tookCommon = false;
         ASSERT_EQ(testing::commonRecordDifference(bytes, &tookCommon), "") << bytes;
         takenCommon += tookCommon ? 1 : 0;
+        ASSERT_EQ(testing::commonRecordDifference(bytes, nullptr, &texts), "") << bytes << " (SNR texts met before)";
     }
     EXPECT_GT(taken, 10000) << "the usual shape was hardly ever met";
     EXPECT_GT(takenCommon, 10000) << "the commonest shape was hardly ever met";

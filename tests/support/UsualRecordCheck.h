@@ -51,15 +51,16 @@ inline std::string usualRecordDifference(const std::string& bytes, bool* taken =
 
 // takeCommonRecord against takeUsualRecord on `bytes` followed by blanks up
 // to 64 bytes (takeCommonRecord wants 64): when it takes the record, so must
-// takeUsualRecord, with the same call, time, SNR and length. Returns what
-// differs, or "".
-inline std::string commonRecordDifference(const std::string& bytes, bool* taken = nullptr) {
+// takeUsualRecord, with the same call, time, SNR and length. With `texts`,
+// takeCommonRecord looks the SNR up there (the caller keeps them from case
+// to case, so that texts met before are found). Returns what differs, or "".
+inline std::string commonRecordDifference(const std::string& bytes, bool* taken = nullptr, SnrTexts* texts = nullptr) {
     std::string padded = bytes;
     if (padded.size() < 64) padded.append(64 - padded.size(), ' ');
     const auto* first = reinterpret_cast<const std::uint8_t*>(padded.data());
     const auto* end = first + padded.size();
     CommonRecord common;
-    const bool took = takeCommonRecord(first, end, common);
+    const bool took = texts != nullptr ? takeCommonRecord(first, end, common, *texts) : takeCommonRecord(first, end, common);
     if (taken != nullptr) *taken = took;
     if (!took) return "";
     UsualRecord usual;
