@@ -633,9 +633,12 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
     // Every field of the run is the usual one, so the field's cells end at
     // column 71 from the first record on.
     constexpr int kFieldRight = (kPanelFieldColumn - 1 + kPanelFieldWidth) * kCellW - 1;
-    while (p < stop && !errors.eventFlagSet()) {
+    // A record that starts 64 bytes or more before `end` has the bytes
+    // takeCommonRecord reads; the last few of the block are plot()'s.
+    const std::uint8_t* const until = end - p >= 64 ? std::min(stop, end - 63) : p;
+    while (p < until && !errors.eventFlagSet()) {
         CommonRecord record;
-        if (!takeCommonRecord(p, end, record, snrTexts_) || record.callLength > 6) break;
+        if (!takeCommonRecord64(p, record, snrTexts_) || record.callLength > 6) break;
         const int screenX = kChartOriginX + across_[static_cast<std::size_t>(record.fourDigitTime)];
         const int screenY = kChartBaseY - up_[static_cast<std::uint16_t>(record.snr)];
         std::int32_t colour = kTextColour;

@@ -59,8 +59,10 @@ struct CommonRecord {
 // `first`, so false when fewer are there.
 class SnrTexts;
 inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record);
-// The same, looking the SNR's text up among those met before.
+// The same, looking the SNR's text up among those met before; and that
+// with 64 bytes known to be there from `first`.
 inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record, SnrTexts& texts);
+inline bool takeCommonRecord64(const std::uint8_t* first, CommonRecord& record, SnrTexts& texts);
 
 // The values of SNR texts of 1 to 4 bytes met before, by their bytes: a
 // log's SNRs are a few dozen texts, and looking one up costs less than
@@ -95,8 +97,7 @@ struct UsualRecordStops {
 };
 // What takeUsualRecord answers for the record at `first`, with `available`
 // bytes from it, once its first four stops are known: every test of the
-// usual shape but finding the stops. The one home of those tests, for
-// takeUsualRecord and UsualRecordScanner alike.
+// usual shape but finding the stops.
 inline bool usualRecordAtStops(const std::uint8_t* first, std::size_t available, const UsualRecordStops& at,
                                UsualRecord& record);
 
@@ -126,6 +127,11 @@ inline std::uint32_t load32(const std::uint8_t* p) {
 // end before its line end.
 constexpr std::uint32_t topBytes(std::uint32_t count) {
     return count >= 4 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> (8 * count));
+}
+// The same from a table, for a count of 0 to 5 (5 as 4).
+inline std::uint32_t topBytesUpTo5(std::uint32_t count) {
+    static constexpr std::uint32_t kMasks[6] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    return kMasks[count];
 }
 
 // Whether every byte that `keep` selects of `word` is a digit once XORed
@@ -216,9 +222,10 @@ inline bool takeUsualRecord(const std::uint8_t* first, const std::uint8_t* end, 
 namespace usual_record_detail {
 
 // takeCommonRecord, with `texts` (may be null) to look the SNR up in.
-[[gnu::always_inline]] inline bool takeCommonRecordWith(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record,
-                                                        SnrTexts* texts) {
-    if (end - first < 64) return false;
+// takeCommonRecord with 64 bytes from `first`.
+[[gnu::always_inline]] inline bool takeCommonRecordWith(const std::uint8_t* first, CommonRecord& record, SnrTexts* texts) {
+    // The digits are read as words loaded little-endian.
+    if constexpr (std::endian::native != std::endian::little) return false;
     // The first four stops among the first 32 bytes; a missing one is 32 or
     // more. Four stand-in stops above the 32 keep the word from running out,
     // so no count of zeros meets an empty word.
@@ -245,13 +252,13 @@ namespace usual_record_detail {
     // The SNR: an optional minus and 1 to 4 digits.
     const std::uint32_t textLength = lineEnd - afterTime - 1;  // 1 to 5
     const std::uint32_t before = load32(first + lineEnd - 4);
-    const std::uint32_t key = before & topBytes(textLength);
+    const std::uint32_t key = before & topBytesUpTo5(textLength);
     std::int16_t snr = 0;
     if (texts == nullptr || textLength > 4 || !texts->find(key, snr)) {
         const std::uint32_t negative = first[afterTime + 1] == '-' ? 1u : 0u;
         const std::uint32_t digitCount = textLength - negative;
         std::uint32_t magnitude = 0;
-        if (digitCount - 1 >= 4 || !digitsValue(before, topBytes(digitCount), magnitude)) return false;
+        if (digitCount - 1 >= 4 || !digitsValue(before, topBytesUpTo5(digitCount), magnitude)) return false;
         const auto value = static_cast<std::int32_t>(magnitude);
         snr = static_cast<std::int16_t>(negative != 0 ? -value : value);
         if (texts != nullptr && textLength <= 4) texts->add(key, snr);
@@ -271,11 +278,15 @@ namespace usual_record_detail {
 }  // namespace usual_record_detail
 
 inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record) {
-    return usual_record_detail::takeCommonRecordWith(first, end, record, nullptr);
+    return end - first >= 64 && usual_record_detail::takeCommonRecordWith(first, record, nullptr);
 }
 
 inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end, CommonRecord& record, SnrTexts& texts) {
-    return usual_record_detail::takeCommonRecordWith(first, end, record, &texts);
+    return end - first >= 64 && usual_record_detail::takeCommonRecordWith(first, record, &texts);
+}
+
+inline bool takeCommonRecord64(const std::uint8_t* first, CommonRecord& record, SnrTexts& texts) {
+    return usual_record_detail::takeCommonRecordWith(first, record, &texts);
 }
 
 inline bool usualRecordAtStops(const std::uint8_t* first, std::size_t available, const UsualRecordStops& at,
