@@ -226,10 +226,11 @@ namespace usual_record_detail {
 [[gnu::always_inline]] inline bool takeCommonRecordWith(const std::uint8_t* first, CommonRecord& record, SnrTexts* texts) {
     // The digits are read as words loaded little-endian.
     if constexpr (std::endian::native != std::endian::little) return false;
-    // The first four stops among the first 32 bytes; a missing one is 32 or
-    // more. Four stand-in stops above the 32 keep the word from running out,
-    // so no count of zeros meets an empty word.
-    std::uint64_t stops = lowByteMask32(first) | (std::uint64_t{0xF} << 32);
+    // The first four stops among the first 32 bytes; a missing one is 40 or
+    // more. Four stand-in stops from bit 40 keep the word from running out,
+    // so no count of zeros meets an empty word, and lie so far past the 32
+    // that a missing stop fails the tests of lengths below on its own.
+    std::uint64_t stops = lowByteMask32(first) | (std::uint64_t{0xF} << 40);
     const auto afterCall = static_cast<std::uint32_t>(__builtin_ctzll(stops));
     stops &= stops - 1;
     const auto afterSecond = static_cast<std::uint32_t>(__builtin_ctzll(stops));
@@ -237,16 +238,16 @@ namespace usual_record_detail {
     const auto afterTime = static_cast<std::uint32_t>(__builtin_ctzll(stops));
     stops &= stops - 1;
     const auto lineEnd = static_cast<std::uint32_t>(__builtin_ctzll(stops));
-    // Commas and a line end where the usual shape has them, the call 1 to
-    // 16 bytes, the time four bytes, the SNR 1 to 5; the line end among the
-    // 32 bytes, so that the pair and the byte after it lie among the 64.
-    if (afterCall - 1 >= kLongestUsualCall || afterTime - afterSecond != 5 || lineEnd - afterTime - 2 >= 5 ||
-        lineEnd >= 32) {
-        return false;
-    }
+    // The call 1 to 16 bytes, the time four, the SNR 1 to 5: then the line
+    // end lies among the 32 bytes (a time after the 31st byte would end at
+    // a stand-in, 40 or more), and the pair and the byte after it among the
+    // 64. Commas and a line end where the usual shape has them.
+    if (afterCall - 1 >= kLongestUsualCall || afterTime - afterSecond != 5 || lineEnd - afterTime - 2 >= 5) return false;
     if (first[afterCall] != kComma || first[afterSecond] != kComma || first[afterTime] != kComma) return false;
-    const std::uint8_t endByte = first[lineEnd];
-    if (endByte != kCr && endByte != kLf) return false;
+    // The line end's byte and the next two, the lowest first.
+    const std::uint32_t ends = load32(first + lineEnd);
+    const std::uint32_t endByte = ends & 0xFFu;
+    if (((std::uint64_t{1} << kCr | std::uint64_t{1} << kLf) >> endByte & 1) == 0) return false;
     std::uint32_t time = 0;
     if (!digitsValue(load32(first + afterSecond + 1), 0xFFFFFFFFu, time)) return false;
     // The SNR: an optional minus and 1 to 4 digits.
@@ -263,10 +264,13 @@ namespace usual_record_detail {
         snr = static_cast<std::int16_t>(negative != 0 ? -value : value);
         if (texts != nullptr && textLength <= 4) texts->add(key, snr);
     }
-    // The other byte of a line end pair, then the byte after, not the end mark.
-    const std::uint32_t pairWith = endByte == kCr ? kLf : kCr;
-    const std::uint32_t after = lineEnd + 1 + (first[lineEnd + 1] == pairWith ? 1u : 0u);
-    if (first[after] == kEndMark) return false;
+    // The other byte of a line end pair (CR LF, LF CR), then the byte
+    // after, not the end mark.
+    constexpr std::uint32_t kCrLf = std::uint32_t{kCr} | std::uint32_t{kLf} << 8;
+    constexpr std::uint32_t kLfCr = std::uint32_t{kLf} | std::uint32_t{kCr} << 8;
+    const std::uint32_t pair = ((ends & 0xFFFFu) == kCrLf) | ((ends & 0xFFFFu) == kLfCr);
+    const std::uint32_t after = lineEnd + 1 + pair;
+    if (((ends >> (8 * (1 + pair))) & 0xFFu) == kEndMark) return false;
     record.callLength = afterCall;
     record.timeOffset = afterSecond + 1;
     record.fourDigitTime = static_cast<std::int32_t>(time);
