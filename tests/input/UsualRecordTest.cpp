@@ -19,13 +19,24 @@ struct Case {
     const char* why;
 };
 
-TEST(UsualRecord, TakesTheUsualShapeAndLeavesTheRest) {
-    const std::vector<Case> cases{
+// The usual record with each line end, which both shapes take.
+const std::vector<Case> kLineEnds{
         {"Q4TQE,FN42,1234,-15\r\nQ", true, "the usual record"},
         {"Q4TQE,FN42,1234,-15\nQ", true, "LF alone"},
         {"Q4TQE,FN42,1234,-15\rQ", true, "CR alone"},
         {"Q4TQE,FN42,1234,-15\n\rQ", true, "LF CR"},
         {"Q4TQE,FN42,1234,-15\r\r", true, "CR, then an empty line: the next record's"},
+};
+
+// The cases, the line ends first.
+std::vector<Case> withLineEnds(std::vector<Case> more) {
+    std::vector<Case> cases = kLineEnds;
+    cases.insert(cases.end(), more.begin(), more.end());
+    return cases;
+}
+
+TEST(UsualRecord, TakesTheUsualShapeAndLeavesTheRest) {
+    const std::vector<Case> cases = withLineEnds({
         {"Q,,1234,0\r\nQ", true, "an empty second item"},
         {"Q1A,x,12:34,7\r\nQ", true, "a time that is not four digits"},
         {"Q1A,x,,7\r\nQ", true, "an empty time"},
@@ -57,7 +68,7 @@ TEST(UsualRecord, TakesTheUsualShapeAndLeavesTheRest) {
         {"Q1\x07,x,1234,5\r\nQ", false, "a bell in the call"},
         {"Q1\xC4,x,1234,5\r\nQ", true, "a byte above 127"},
         {std::string("Q1A,") + std::string(60, 'x') + ",1234,5\r\nQ", false, "longer than 64 bytes"},
-    };
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         bool taken = false;
@@ -68,12 +79,7 @@ TEST(UsualRecord, TakesTheUsualShapeAndLeavesTheRest) {
 }
 
 TEST(CommonRecord, TakesTheCommonestShapeAndLeavesTheRest) {
-    const std::vector<Case> cases{
-        {"Q4TQE,FN42,1234,-15\r\nQ", true, "the usual record"},
-        {"Q4TQE,FN42,1234,-15\nQ", true, "LF alone"},
-        {"Q4TQE,FN42,1234,-15\rQ", true, "CR alone"},
-        {"Q4TQE,FN42,1234,-15\n\rQ", true, "LF CR"},
-        {"Q4TQE,FN42,1234,-15\r\r", true, "CR, then an empty line: the next record's"},
+    const std::vector<Case> cases = withLineEnds({
         {"Q,,0000,0\r\nQ", true, "a call of one byte, an empty second item"},
         {"Q1A,x,1234,9999\r\nQ", true, "four digits"},
         {"Q1A,x,1234,-9999\r\nQ", true, "minus and four digits"},
@@ -92,7 +98,7 @@ TEST(CommonRecord, TakesTheCommonestShapeAndLeavesTheRest) {
         {"Q1A,x,1234,5\r\n\x1A", false, "the end mark after the line end"},
         {"Q1A,x\t,1234,5\r\nQ", false, "a tab in an item"},
         {"ABCDEFGHIJKLMNOPQ,x,1234,1\r\nQ", false, "a call of 17 bytes"},
-    };
+    });
     SnrTexts texts;
     for (int round = 0; round < 2; ++round) {  // the second time, the texts met are found
         for (const Case& c : cases) {
