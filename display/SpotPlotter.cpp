@@ -636,6 +636,8 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
     // A record that starts 64 bytes or more before `end` has the bytes
     // takeCommonRecord reads; the last few of the block are plot()'s.
     const std::uint8_t* const until = end - p >= 64 ? std::min(stop, end - 63) : p;
+    // Every test that leaves a record to plot() comes before anything is
+    // changed for it.
     while (p < until && !errors.eventFlagSet()) {
         CommonRecord record;
         if (!takeCommonRecord64(p, record, snrTexts_) || record.callLength > 6) break;
@@ -673,7 +675,6 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
                 // On rows 26 to 29, while no other spot is owed there: one
                 // that the list written next covers, or one beside the list.
                 if (listSpot.owed) break;
-                panelSpot.owed = false;
                 if (kListBox.holds(spot)) {
                     if (watched) listSpot = drawing;
                 } else if (besideShownList(spot.left, spot.top, spot.right, spot.bottom)) {
@@ -686,6 +687,7 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
                 } else {
                     break;
                 }
+                panelSpot.owed = false;
             }
         }
         if (!watched) listSpot.owed = false;  // the list written here would cover it
