@@ -561,35 +561,6 @@ SpotPlotter::QuickRun::QuickRun(SpotPlotter& plotter, StepRunner& quiet, const S
     return watched;
 }
 
-// What plot() does for such a record, in fewer steps: with the field the
-// usual 22 characters and no longer one owed, nothing is settled first,
-// and a spot clear of rows 22 and 26 to 29 is drawn at once, none owed.
-[[gnu::always_inline]] inline bool SpotPlotter::QuickRun::plotClear(std::string_view call, std::string_view time,
-                                                                    std::int32_t fourDigitTime, std::int16_t snr) {
-    if (fourDigitTime < 0 || call.size() > 6 || longestOwed_ > kPanelFieldWidth) return false;
-    const int screenX = kChartOriginX + across_[static_cast<std::size_t>(fourDigitTime)];
-    const int screenY = kChartBaseY - up_[static_cast<std::uint16_t>(snr)];
-    std::int32_t colour = kTextColour;
-    if (watchColour(call, colour)) {
-        if (!clearOfTextRows(screenY - DisplaySurface::kDotRadius, screenY + DisplaySurface::kDotRadius)) return false;
-        batch_.dot(screenX, screenY, colour);
-        listCursorOwed_ = false;
-    } else {
-        // Another call's: the list must be one that no longer grows, shown.
-        if (!clearOfTextRows(screenY, screenY) || !plotter_.listComplete() || !rowsShowList()) return false;
-        batch_.setPixel(screenX, screenY, kTextColour);
-        listSpot_.owed = false;
-        listCursorOwed_ = true;
-    }
-    panelSpot_.owed = false;
-    fieldOwed_ = true;
-    call_ = call;
-    time_ = time;
-    snr_ = snr;
-    longestOwed_ = kPanelFieldWidth;
-    return true;
-}
-
 inline bool SpotPlotter::QuickRun::plotListOf(std::string_view call, bool grows) {
     // 267 to 277.
     if (!grows && rowsShowList()) {
@@ -647,12 +618,19 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
         const bool watched = watchColourShort(p, record.callLength, colour);
         const int reach = watched ? DisplaySurface::kDotRadius : 0;
         const OwedSpot drawing{true, watched, screenX, screenY, colour};
-        if (clearOfTextRows(screenY - reach, screenY + reach)) {  // the usual case
+        // The spot drawn now; a single pixel straight into the planes where
+        // no text put off can lie under it.
+        const auto drawNow = [&](bool straight) {
             if (watched) {
                 batch_.dot(screenX, screenY, colour);
-            } else {
+            } else if (straight) {
                 direct.setPixel(screenX, screenY, kTextColour);
+            } else {
+                batch_.setPixel(screenX, screenY, kTextColour);
             }
+        };
+        if (clearOfTextRows(screenY - reach, screenY + reach)) {  // the usual case
+            drawNow(true);
             panelSpot.owed = false;
         } else {
             const PixelBox spot{screenX - reach, screenY - reach, screenX + reach, screenY + reach};
@@ -665,11 +643,7 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
                     // Clear of the label and the field: drawn now, over
                     // the text put off there if it reaches the spot.
                     panelSpot.owed = false;
-                    if (watched) {
-                        batch_.dot(screenX, screenY, colour);
-                    } else {
-                        batch_.setPixel(screenX, screenY, kTextColour);
-                    }
+                    drawNow(false);
                 }
             } else {
                 // On rows 26 to 29, while no other spot is owed there: one
@@ -678,11 +652,7 @@ const std::uint8_t* SpotPlotter::QuickRun::plotSteady(const std::uint8_t* p, con
                 if (kListBox.holds(spot)) {
                     if (watched) listSpot = drawing;
                 } else if (besideShownList(spot.left, spot.top, spot.right, spot.bottom)) {
-                    if (watched) {
-                        batch_.dot(screenX, screenY, colour);
-                    } else {
-                        direct.setPixel(screenX, screenY, kTextColour);
-                    }
+                    drawNow(true);
                     keepListShown();
                 } else {
                     break;
@@ -725,9 +695,6 @@ std::size_t SpotPlotter::QuickRun::plotRecords(const std::uint8_t* first, const 
     // A record never ends at `end` (the byte after it is there).
     const std::uint8_t* const stop = first + std::min<std::size_t>(stopAt, static_cast<std::size_t>(end - first));
     const ErrorState& errors = plotter_.errors_;
-    const auto view = [](const std::uint8_t* at, std::size_t length) {
-        return std::string_view(reinterpret_cast<const char*>(at), length);
-    };
     while (!errors.eventFlagSet()) {
         if (steady()) {
             p = each != nullptr ? plotSteady<true>(p, end, stop, each, context, lastStart)
@@ -735,28 +702,11 @@ std::size_t SpotPlotter::QuickRun::plotRecords(const std::uint8_t* first, const 
             if (p >= stop || errors.eventFlagSet()) break;
         }
         // One record of any usual shape.
-        CommonRecord common;
-        std::size_t length = 0;
-        if (takeCommonRecord(p, end, common) &&
-            plotClear(view(p, common.callLength), view(p + common.timeOffset, 4), common.fourDigitTime, common.snr)) {
-            length = common.length;
-            if (each != nullptr) {
-                UsualRecord usual;
-                takeUsualRecord(p, end, usual);  // the same record, with all its items
-                each(context, usual);
-            }
-        } else {
-            UsualRecord usual;
-            if (!takeUsualRecord(p, end, usual)) break;
-            if (!plotClear(usual.call, usual.time, usual.fourDigitTime, usual.snr) &&
-                !plot(usual.call, usual.time, usual.fourDigitTime, usual.snr)) {
-                break;
-            }
-            if (each != nullptr) each(context, usual);
-            length = usual.length;
-        }
+        UsualRecord usual;
+        if (!takeUsualRecord(p, end, usual) || !plot(usual.call, usual.time, usual.fourDigitTime, usual.snr)) break;
+        if (each != nullptr) each(context, usual);
         lastStart = p;
-        p += length;
+        p += usual.length;
         if (p >= stop) break;
     }
     if (lastStart != nullptr) takeUsualRecord(lastStart, end, last);  // taken once already: the same again

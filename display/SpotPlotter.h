@@ -164,11 +164,6 @@ public:
         bool watchColour(std::string_view call, std::int32_t& colour) const;
         // The same for a call of 1 to 8 bytes with 8 bytes readable from its start.
         bool watchColourShort(const std::uint8_t* call, std::size_t length, std::int32_t& colour) const;
-        // plot() for the commonest records: a call of at most 6 bytes, a
-        // time of four digits, and a spot clear of the text rows 22 and 26
-        // to 29, of a watched call or, once the list no longer grows and is
-        // shown, of another. False, with nothing done, for any other record.
-        bool plotClear(std::string_view call, std::string_view time, std::int32_t fourDigitTime, std::int16_t snr);
         // Whether the run stands where plotSteady may take records, and
         // plotSteady itself: records from p until one it does not take, the
         // event flag is set or a record ends at or past `stop`; returns

@@ -89,18 +89,6 @@ private:
     std::array<Entry, 256> entries_{};
 };
 
-// The first four bytes at 44 or below from a record's start (see
-// lowByteMask64), as offsets from it; 64 or more for one that is not among
-// the first 64 bytes or not there at all.
-struct UsualRecordStops {
-    std::uint32_t afterCall, afterSecond, afterTime, lineEnd;
-};
-// What takeUsualRecord answers for the record at `first`, with `available`
-// bytes from it, once its first four stops are known: every test of the
-// usual shape but finding the stops.
-inline bool usualRecordAtStops(const std::uint8_t* first, std::size_t available, const UsualRecordStops& at,
-                               UsualRecord& record);
-
 // Bit i set when first[i] is 44 (comma) or below: the bytes at which an
 // unquoted item can stop, and every byte a usual record's items may not
 // hold. Reads 64 bytes (SSE2 on x86-64, eight bytes at a time elsewhere).
@@ -206,23 +194,71 @@ inline bool takeUsualRecord(const std::uint8_t* first, const std::uint8_t* end, 
         }
     }
     // The first four stops: three commas and a line end. A missing stop
-    // counts as 64, which fails every test of usualRecordAtStops.
+    // counts as 64, which fails every test below.
     const auto next = [&stops]() {
         const auto at = static_cast<std::uint32_t>(std::countr_zero(stops));
         stops &= stops - 1;
         return at;
     };
     const std::uint32_t afterCall = next();
+    if (afterCall - 1 >= kLongestUsualCall || first[afterCall] != kComma) return false;  // 1 to 16 bytes
     const std::uint32_t afterSecond = next();
+    if (afterSecond >= 64 || first[afterSecond] != kComma) return false;
     const std::uint32_t afterTime = next();
+    if (afterTime >= 64 || first[afterTime] != kComma) return false;
     const std::uint32_t lineEnd = next();
-    return usualRecordAtStops(first, available, {afterCall, afterSecond, afterTime, lineEnd}, record);
+    if (lineEnd >= 64) return false;
+    const std::uint8_t endByte = first[lineEnd];
+    if (endByte != kCr && endByte != kLf) return false;
+
+    // The SNR: an optional minus and 1 to 4 digits, the digits the top
+    // bytes of the four that end before the line end (the record has at
+    // least six bytes before it).
+    const std::uint32_t snrStart = afterTime + 1;
+    const bool negative = first[snrStart] == '-';
+    const std::uint32_t digitCount = lineEnd - snrStart - (negative ? 1u : 0u);
+    if (digitCount - 1 >= 4) return false;
+    std::uint32_t magnitude = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!digitsValue(load32(first + lineEnd - 4), topBytes(digitCount), magnitude)) return false;
+    } else {
+        for (std::uint32_t i = lineEnd - digitCount; i < lineEnd; ++i) {
+            if (first[i] < '0' || first[i] > '9') return false;
+            magnitude = magnitude * 10 + (first[i] - '0');
+        }
+    }
+
+    // The line end, a pair taken together, and the byte after it, which the
+    // reader looks at: it must be there and not the end mark.
+    std::uint32_t after = lineEnd + 1;
+    if (after >= available) return false;
+    if (first[after] == (endByte == kCr ? kLf : kCr)) {
+        ++after;
+        if (after >= available) return false;
+    }
+    if (first[after] == kEndMark) return false;
+
+    const auto text = [first](std::uint32_t from, std::uint32_t to) {
+        return std::string_view(reinterpret_cast<const char*>(first) + from, to - from);
+    };
+    record.call = text(0, afterCall);
+    record.secondItem = text(afterCall + 1, afterSecond);
+    record.time = text(afterSecond + 1, afterTime);
+    record.fourDigitTime = -1;
+    std::uint32_t time = 0;
+    if (afterTime - afterSecond == 5 && std::endian::native == std::endian::little &&
+        digitsValue(load32(first + afterSecond + 1), 0xFFFFFFFFu, time)) {
+        record.fourDigitTime = static_cast<std::int32_t>(time);
+    }
+    record.snr = static_cast<std::int16_t>(negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude));
+    record.length = after;
+    return true;
 }
 
 namespace usual_record_detail {
 
-// takeCommonRecord, with `texts` (may be null) to look the SNR up in.
-// takeCommonRecord with 64 bytes from `first`.
+// takeCommonRecord with 64 bytes from `first`, `texts` (may be null) to
+// look the SNR up in.
 [[gnu::always_inline]] inline bool takeCommonRecordWith(const std::uint8_t* first, CommonRecord& record, SnrTexts* texts) {
     // The digits are read as words loaded little-endian.
     if constexpr (std::endian::native != std::endian::little) return false;
@@ -292,62 +328,5 @@ inline bool takeCommonRecord(const std::uint8_t* first, const std::uint8_t* end,
 inline bool takeCommonRecord64(const std::uint8_t* first, CommonRecord& record, SnrTexts& texts) {
     return usual_record_detail::takeCommonRecordWith(first, record, &texts);
 }
-
-inline bool usualRecordAtStops(const std::uint8_t* first, std::size_t available, const UsualRecordStops& at,
-                               UsualRecord& record) {
-    using namespace usual_record_detail;
-    const std::uint32_t afterCall = at.afterCall, afterSecond = at.afterSecond, afterTime = at.afterTime,
-                        lineEnd = at.lineEnd;
-    if (afterCall - 1 >= kLongestUsualCall || first[afterCall] != kComma) return false;  // 1 to 16 bytes
-    if (afterSecond >= 64 || first[afterSecond] != kComma) return false;
-    if (afterTime >= 64 || first[afterTime] != kComma) return false;
-    if (lineEnd >= 64) return false;
-    const std::uint8_t endByte = first[lineEnd];
-    if (endByte != kCr && endByte != kLf) return false;
-
-    // The SNR: an optional minus and 1 to 4 digits, the digits the top
-    // bytes of the four that end before the line end (the record has at
-    // least six bytes before it).
-    const std::uint32_t snrStart = afterTime + 1;
-    const bool negative = first[snrStart] == '-';
-    const std::uint32_t digitCount = lineEnd - snrStart - (negative ? 1u : 0u);
-    if (digitCount - 1 >= 4) return false;
-    std::uint32_t magnitude = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (!digitsValue(load32(first + lineEnd - 4), topBytes(digitCount), magnitude)) return false;
-    } else {
-        for (std::uint32_t i = lineEnd - digitCount; i < lineEnd; ++i) {
-            if (first[i] < '0' || first[i] > '9') return false;
-            magnitude = magnitude * 10 + (first[i] - '0');
-        }
-    }
-
-    // The line end, a pair taken together, and the byte after it, which the
-    // reader looks at: it must be there and not the end mark.
-    std::uint32_t after = lineEnd + 1;
-    if (after >= available) return false;
-    if (first[after] == (endByte == kCr ? kLf : kCr)) {
-        ++after;
-        if (after >= available) return false;
-    }
-    if (first[after] == kEndMark) return false;
-
-    const auto text = [first](std::uint32_t from, std::uint32_t to) {
-        return std::string_view(reinterpret_cast<const char*>(first) + from, to - from);
-    };
-    record.call = text(0, afterCall);
-    record.secondItem = text(afterCall + 1, afterSecond);
-    record.time = text(afterSecond + 1, afterTime);
-    record.fourDigitTime = -1;
-    std::uint32_t time = 0;
-    if (afterTime - afterSecond == 5 && std::endian::native == std::endian::little &&
-        digitsValue(load32(first + afterSecond + 1), 0xFFFFFFFFu, time)) {
-        record.fourDigitTime = static_cast<std::int32_t>(time);
-    }
-    record.snr = static_cast<std::int16_t>(negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude));
-    record.length = after;
-    return true;
-}
-
 
 }  // namespace kestrel

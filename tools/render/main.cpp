@@ -137,11 +137,20 @@ void takePicture(const kestrel::DisplaySurface& surface, kestrel::png::IndexedIm
 
 bool writePicture(const std::string& path, const kestrel::png::IndexedImage& picture) {
     std::string error;
-    if (!kestrel::png::writeIndexedPng(path, picture, error)) {
-        std::cerr << "kestrel-render: cannot write " << path << ": " << error << '\n';
-        return false;
-    }
-    return true;
+    if (kestrel::png::writeIndexedPng(path, picture, error)) return true;
+    std::cerr << "kestrel-render: cannot write " << path << ": " << error << '\n';
+    return false;
+}
+
+// The picture as the surface shows it now, text still put off included.
+bool writeShownPicture(const std::string& path, const kestrel::DisplaySurface& surface) {
+    std::vector<std::uint8_t> rgb;
+    surface.snapshot(rgb);
+    const kestrel::png::RgbImage image{kestrel::DisplaySurface::kWidth, kestrel::DisplaySurface::kHeight, std::move(rgb)};
+    std::string error;
+    if (kestrel::png::writeRgbPng(path, image, error)) return true;
+    std::cerr << "kestrel-render: cannot write " << path << ": " << error << '\n';
+    return false;
 }
 
 // Writes the picture beside `path` under a hidden name, then renames it over
@@ -338,20 +347,10 @@ int main(int argc, char** argv) {
         if (pictureFailed || !code) return 2;
         return answeredNo ? 1 : 0;
     }
-    if (picture.indices.empty()) {
-        // Ended before the Nth refresh pass (No to a report): the picture as
-        // it stands, whatever text is still put off.
-        std::vector<std::uint8_t> rgb;
-        program.surface().snapshot(rgb);
-        std::string error;
-        const kestrel::png::RgbImage image{kestrel::DisplaySurface::kWidth, kestrel::DisplaySurface::kHeight, std::move(rgb)};
-        if (!kestrel::png::writeRgbPng(outPath, image, error)) {
-            std::cerr << "kestrel-render: cannot write " << outPath << ": " << error << '\n';
-            return 2;
-        }
-    } else if (!writePicture(outPath, picture)) {
-        return 2;
-    }
+    // Ended before the Nth refresh pass (No to a report): the picture as it
+    // stands.
+    const bool written = picture.indices.empty() ? writeShownPicture(outPath, program.surface()) : writePicture(outPath, picture);
+    if (!written) return 2;
     if (!code) return 2;
     return reports == 0 ? 0 : 1;
 }
